@@ -51,6 +51,35 @@ void startHandDriven(SamplerFixture& f, int interval) {
     f.panel->Timer2.stop();
 }
 
+// Hand-driven ticks at `interval` seconds, recording into `name`, its first sample taken.
+QString recordOneSample(SamplerFixture& f, SteppedClock& clock, int interval, const QString& name) {
+    startHandDriven(f, interval);
+    const QString file = f.path(name);
+    f.startRecording(file);
+    clock.advance(1.0);
+    f.panel->Timer2_Elapsed(); // the first sample
+    return file;
+}
+
+// One second on: at an interval of 1 the next sample; else the timer with no sample due.
+void nextSecond(SamplerFixture& f, SteppedClock& clock, int interval) {
+    clock.advance(1.0);
+    if (interval == 1)
+        f.panel->Timer2_Timer();
+    else
+        f.panel->Timer2_Elapsed();
+}
+
+// The sampler stopped the recording and told the user `text` in a critical box.
+void checkStoppedWith(SamplerFixture& f, const QString& text) {
+    QVERIFY(!f.app.recording.Recording);
+    QVERIFY(!f.app.recording.File.isOpen());
+    QCOMPARE(f.saveButton()->image(), 8);
+    QCOMPARE(f.panel->LblCount->text(), QString());
+    QCOMPARE(f.messages.texts(), QStringList{text});
+    QVERIFY(f.messages.boxes[0].icon == platform::MsgIcon::Critical);
+}
+
 int secondsOfDay(const QString& hhmmss) {
     return QTime(0, 0).secsTo(QTime::fromString(hhmmss, QStringLiteral("hh:mm:ss")));
 }
@@ -693,26 +722,12 @@ void TestRecording::deletedFileIsReportedAtOnce() {
     QFETCH(int, lost);
     SteppedClock clock;
     SamplerFixture f;
-    startHandDriven(f, interval);
-    const QString file = f.path(QStringLiteral("gone.txt"));
-    f.startRecording(file);
-    clock.advance(1.0);
-    f.panel->Timer2_Elapsed(); // the first sample
+    const QString file = recordOneSample(f, clock, interval, QStringLiteral("gone.txt"));
     QCOMPARE(f.panel->LblCount->text(), QStringLiteral("1"));
     QVERIFY(QFile::remove(file));
-    clock.advance(1.0);
-    if (interval == 1)
-        f.panel->Timer2_Timer(); // the record goes into a file without a name
-    else
-        f.panel->Timer2_Elapsed(); // no sample due for a minute
-    QVERIFY(!f.app.recording.Recording);
-    QVERIFY(!f.app.recording.File.isOpen());
-    QCOMPARE(f.saveButton()->image(), 8);
-    QCOMPARE(f.panel->LblCount->text(), QString());
-    QCOMPARE(f.messages.texts(),
-             QStringList{
-                 QStringLiteral("Recording stopped: %1 was deleted\nRecords lost: %2").arg(file).arg(lost)});
-    QVERIFY(f.messages.boxes[0].icon == platform::MsgIcon::Critical);
+    nextSecond(f, clock, interval); // at 1 s the record goes into a file without a name
+    checkStoppedWith(
+        f, QStringLiteral("Recording stopped: %1 was deleted\nRecords lost: %2").arg(file).arg(lost));
 }
 
 void TestRecording::shortenedFileIsReportedAndNeverPadded_data() {
@@ -731,11 +746,7 @@ void TestRecording::shortenedFileIsReportedAndNeverPadded() {
     QFETCH(bool, inWrite);
     SteppedClock clock;
     SamplerFixture f;
-    startHandDriven(f, interval);
-    const QString file = f.path(QStringLiteral("cut.txt"));
-    f.startRecording(file);
-    clock.advance(1.0);
-    f.panel->Timer2_Elapsed(); // the first sample
+    const QString file = recordOneSample(f, clock, interval, QStringLiteral("cut.txt"));
     QCOMPARE(f.panel->LblCount->text(), QStringLiteral("1"));
     const QByteArray left = SamplerFixture::fileBytes(file).first(keep);
     std::optional<InjectedCalls> calls;
@@ -751,21 +762,11 @@ void TestRecording::shortenedFileIsReportedAndNeverPadded() {
     } else {
         QVERIFY(QFile::resize(file, keep));
     }
-    clock.advance(1.0);
-    if (interval == 1)
-        f.panel->Timer2_Timer();
-    else
-        f.panel->Timer2_Elapsed(); // no sample due for a minute
+    nextSecond(f, clock, interval);
     calls.reset();
-    QVERIFY(!f.app.recording.Recording);
-    QVERIFY(!f.app.recording.File.isOpen());
-    QCOMPARE(f.saveButton()->image(), 8);
-    QCOMPARE(f.panel->LblCount->text(), QString());
-    QCOMPARE(f.messages.texts(),
-             QStringList{
-                 QStringLiteral("Recording stopped: %1 was shortened by another program\nRecords written: 1")
-                     .arg(file)});
-    QVERIFY(f.messages.boxes[0].icon == platform::MsgIcon::Critical);
+    checkStoppedWith(
+        f, QStringLiteral("Recording stopped: %1 was shortened by another program\nRecords written: 1")
+               .arg(file));
     // What the other program left, and never bytes of nothing up to where we had written.
     const QByteArray now = SamplerFixture::fileBytes(file);
     QVERIFY2(!now.contains('\0'), now.toPercentEncoding().constData());

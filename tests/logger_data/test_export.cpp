@@ -96,6 +96,19 @@ private:
     bool ok_ = false;
 };
 
+// Bytes the disk has room for: none, "a little" (10), "one short" of `bytes`, else `otherwise`.
+qint64 roomFor(const QString& room, qsizetype bytes, qint64 otherwise) {
+    return room == "none" ? 0 : room == "a little" ? 10 : room == "one short" ? bytes - 1 : otherwise;
+}
+
+// The list saved while the disk has room for `limit` bytes; nothing when the limit cannot be set.
+std::optional<bool> saveWithRoom(ListWindow& list, RecordingState& rec, qint64 limit) {
+    FileSizeLimit full(limit);
+    if (!full.ok())
+        return std::nullopt;
+    return SaveGridToFile(*list.window, *list.grid, rec);
+}
+
 // A folder that refuses a new file with `error` (by default as one the user may not write does),
 // while it lives.
 struct NoNewFiles {
@@ -405,23 +418,15 @@ void TestExport::fullDiskNeverReplacesTheOldFile() {
     const QString path = dir.filePath("old.txt");
     const QByteArray old = writeFile(path, "No.s\tTime\tW/(M)2\t\r\n1\t09:00:00\t1.5\t\r\n");
     const QByteArray bytes = exportBytes(numberedRows(rows));
-    const qint64 limit = room == "none"        ? 0
-                         : room == "a little"  ? 10
-                         : room == "one short" ? bytes.size() - 1
-                                               : bytes.size();
     const bool fits = room == "exact";
     ListWindow list(numberedRows(rows));
     RecordingState rec;
     rec.SaveFileName = path;
     rec.FileChosen = true;
     testing::MessageCapture boxes;
-    bool saved = false;
-    {
-        FileSizeLimit full(limit);
-        QVERIFY(full.ok());
-        saved = SaveGridToFile(*list.window, *list.grid, rec);
-    }
-    QCOMPARE(saved, fits);
+    const std::optional<bool> saved = saveWithRoom(list, rec, roomFor(room, bytes.size(), bytes.size()));
+    QVERIFY(saved);
+    QCOMPARE(*saved, fits);
     QCOMPARE(readAll(path), fits ? bytes : old);
     QCOMPARE(folderEntries(dir.path()), QStringList{"old.txt"}); // no new file left behind
     QVERIFY(!rec.FileChosen);
@@ -549,22 +554,13 @@ void TestExport::fullDiskWhileWritingInPlace() {
     std::optional<Reservation> cannotReserve;
     if (why.endsWith("no reservation"))
         cannotReserve.emplace(EOPNOTSUPP);
-    const qint64 limit = room == "none"        ? 0
-                         : room == "a little"  ? 10
-                         : room == "one short" ? bytes.size() - 1
-                                               : bytes.size() * 10;
     ListWindow list(rows);
     RecordingState rec;
     rec.SaveFileName = path;
     rec.FileChosen = true;
     testing::MessageCapture boxes;
-    bool saved = true;
-    {
-        FileSizeLimit full(limit);
-        QVERIFY(full.ok());
-        saved = SaveGridToFile(*list.window, *list.grid, rec);
-    }
-    QVERIFY(!saved);
+    const std::optional<bool> saved = saveWithRoom(list, rec, roomFor(room, bytes.size(), bytes.size() * 10));
+    QCOMPARE(saved, std::optional<bool>(false));
     // Byte for byte as it was, under the same inode, and nothing new beside it.
     QCOMPARE(readAll(path), old);
     QCOMPARE(statOf(path).st_ino, before.st_ino);
@@ -591,13 +587,7 @@ void TestExport::failureWhileWritingInPlace() {
     testing::MessageCapture boxes;
     NoNewFiles seam;
     Reservation saysReserved(0);
-    bool saved = true;
-    {
-        FileSizeLimit full(1000);
-        QVERIFY(full.ok());
-        saved = SaveGridToFile(*list.window, *list.grid, rec);
-    }
-    QVERIFY(!saved);
+    QCOMPARE(saveWithRoom(list, rec, 1000), std::optional<bool>(false));
     QCOMPARE(readAll(path), bytes.first(1000)); // what was written, nothing of the old file
     QCOMPARE(boxes.boxes.size(), 1);
     const QString text = boxes.boxes[0].text;
@@ -611,11 +601,7 @@ void TestExport::failureWhileWritingInPlace() {
     const QByteArray old = writeFile(path, QByteArray(100, 'o'));
     boxes.boxes.clear();
     rec.FileChosen = true;
-    {
-        FileSizeLimit full(0);
-        saved = SaveGridToFile(*list.window, *list.grid, rec);
-    }
-    QVERIFY(!saved);
+    QCOMPARE(saveWithRoom(list, rec, 0), std::optional<bool>(false));
     QCOMPARE(readAll(path), old);
     QCOMPARE(boxes.boxes.size(), 1);
     QVERIFY2(boxes.boxes[0].text.contains("Nothing was saved"), qPrintable(boxes.boxes[0].text));
