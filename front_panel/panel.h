@@ -2,6 +2,7 @@
 // It owns the one serial port and the poll and sampler timers.
 #pragma once
 
+#include "front_panel/record_file.h"
 #include "front_panel/sampler_pace.h"
 #include "logger_data/logger_context.h"
 #include "meter_link/meter_line.h"
@@ -168,8 +169,9 @@ private:
     void endRecording();
     // The sampler's stop: captions emptied as well, and the user told why.
     void stopRecordingAuto(const QString& why, platform::MsgIcon icon);
-    // The recording file was deleted under the recording: stop and say what is lost.
-    void stopRecordingDeleted(qint64 lost);
+    // The recording file was deleted (`count` records lost) or cut short by another program
+    // (`count` records written before) under the recording: stop and say so.
+    void stopRecordingLostFile(recordfile::Outcome what, qint64 count);
     void resumeAfterStall(long long ticks);
     // One sample stamped `time`: the recording step and the list step.
     void takeSample(const QString& time);

@@ -42,15 +42,17 @@ void Panel::stopRecordingAuto(const QString& why, platform::MsgIcon icon) {
     platform::msgNotice(this, QStringLiteral("%1\nRecords saved: %2").arg(why).arg(saved), icon);
 }
 
-void Panel::stopRecordingDeleted(qint64 lost) {
+void Panel::stopRecordingLostFile(recordfile::Outcome what, qint64 count) {
     const QString name = QDir::toNativeSeparators(app_.recording.File.fileName());
     endRecording();
     LblRec->setText(QString());
     LblCount->setText(QString());
     app_.recording.FileRecordCount = 0;
-    platform::msgNotice(
-        this, QStringLiteral("Recording stopped: %1 was deleted\nRecords lost: %2").arg(name).arg(lost),
-        platform::MsgIcon::Critical);
+    const QString text =
+        what == recordfile::Outcome::Deleted
+            ? QStringLiteral("Recording stopped: %1 was deleted\nRecords lost: %2")
+            : QStringLiteral("Recording stopped: %1 was shortened by another program\nRecords written: %2");
+    platform::msgNotice(this, text.arg(name).arg(count), platform::MsgIcon::Critical);
 }
 
 void Panel::startSampler() {
@@ -60,11 +62,14 @@ void Panel::startSampler() {
 
 void Panel::Timer2_Elapsed() {
     const long long ticks = samplerPace_.due(platform::monotonicSeconds());
-    // A file deleted under the recording takes every record with it when it is closed: say so
-    // within the second, whatever the sampling interval.
+    // A file deleted under the recording takes every record with it when it is closed, and one
+    // cut short has lost records: say so within the second, whatever the sampling interval.
     RecordingState& rec = app_.recording;
-    if (rec.Recording && recordfile::deleted(rec.File))
-        stopRecordingDeleted(static_cast<qint64>(rec.FileRecordCount));
+    if (rec.Recording) {
+        const recordfile::Outcome state = recordfile::check(rec.File);
+        if (state != recordfile::Outcome::Written)
+            stopRecordingLostFile(state, static_cast<qint64>(rec.FileRecordCount));
+    }
     if (ticks == 1)
         Timer2_Timer();
     else if (ticks > 1)
@@ -127,7 +132,11 @@ void Panel::takeSample(const QString& time) {
                              QStringLiteral("\r\n");
         const recordfile::Result written = recordfile::append(rec.File, line.toLatin1());
         if (written.outcome == recordfile::Outcome::Deleted) {
-            stopRecordingDeleted(static_cast<qint64>(count));
+            stopRecordingLostFile(written.outcome, static_cast<qint64>(count));
+            return;
+        }
+        if (written.outcome == recordfile::Outcome::Shortened) {
+            stopRecordingLostFile(written.outcome, static_cast<qint64>(rec.FileRecordCount));
             return;
         }
         if (written.outcome == recordfile::Outcome::Failed) {

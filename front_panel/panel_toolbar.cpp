@@ -110,14 +110,11 @@ void Panel::StartRecording() {
     const QString unit = UnitInForce(app_.display);
     // The file is opened and its header written before anything on screen changes, so a file
     // that cannot be created leaves the window as it was.
-    rec.File.close();
-    rec.File.setFileName(rec.SaveFileName);
     const QByteArray header = QByteArrayLiteral("\tTime\t") + unit.toLatin1() + QByteArrayLiteral("\r\n");
-    QString reason;
-    bool created = rec.File.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    if (!created) {
-        reason = rec.File.errorString();
-    } else {
+    const recordfile::Created opened = recordfile::create(rec.File, rec.SaveFileName);
+    QString reason = opened.reason;
+    bool created = opened.ok;
+    if (created) {
         const recordfile::Result written = recordfile::append(rec.File, header);
         created = written.outcome != recordfile::Outcome::Failed;
         reason = written.reason;
@@ -125,6 +122,9 @@ void Panel::StartRecording() {
         created = created && recordfile::syncFolder(rec.SaveFileName, &reason);
     }
     if (!created) {
+        // A file this start made goes again; a file that was there stays.
+        if (opened.made)
+            recordfile::removeMade(rec.File, rec.SaveFileName);
         rec.File.close();
         rec.FileChosen = false;
         platform::msgBox(

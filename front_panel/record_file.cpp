@@ -40,6 +40,39 @@ SystemCalls& systemCalls() {
 
 #ifdef Q_OS_UNIX
 
+namespace {
+
+// What we have written to a regular file: its end as we left it.
+off_t writtenEnd(int fd) {
+    return ::lseek(fd, 0, SEEK_CUR);
+}
+
+} // namespace
+
+Created create(QFile& file, const QString& path) {
+    Created result;
+    file.close();
+    file.setFileName(path);
+    result.made = file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Append);
+    struct stat st {};
+    result.ok = result.made || (::lstat(QFile::encodeName(path).constData(), &st) == 0 &&
+                                file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Append));
+    if (!result.ok)
+        result.reason = file.errorString();
+    return result;
+}
+
+void removeMade(QFile& file, const QString& path) {
+    struct stat mine {};
+    const bool known = file.handle() >= 0 && ::fstat(file.handle(), &mine) == 0;
+    file.close();
+    struct stat there {};
+    const QByteArray name = QFile::encodeName(path);
+    if (known && ::lstat(name.constData(), &there) == 0 && there.st_dev == mine.st_dev &&
+        there.st_ino == mine.st_ino)
+        ::unlink(name.constData());
+}
+
 Result append(QFile& file, const QByteArray& line) {
     const int fd = file.handle();
     struct stat before {};
@@ -47,6 +80,9 @@ Result append(QFile& file, const QByteArray& line) {
         return {Outcome::Failed, systemReason(fd < 0 ? EBADF : errno)};
     // Only regular files can be cut back; a device simply takes the bytes or refuses them.
     const bool regular = S_ISREG(before.st_mode);
+    const off_t end = regular ? writtenEnd(fd) : 0;
+    if (regular && before.st_size < end)
+        return {Outcome::Shortened, {}};
     const SystemCalls& sys = systemCalls();
 
     int error = 0;
@@ -73,14 +109,22 @@ Result append(QFile& file, const QByteArray& line) {
         }
         return {Outcome::Failed, systemReason(error)};
     }
-    if (deleted(file))
-        return {Outcome::Deleted, {}};
-    return {};
+    // Cut short between the look and the write: the record went to the new end.
+    if (regular && writtenEnd(fd) != end + line.size())
+        return {Outcome::Shortened, {}};
+    return {check(file), {}};
 }
 
-bool deleted(const QFile& file) {
+Outcome check(const QFile& file) {
     struct stat st {};
-    return file.handle() >= 0 && ::fstat(file.handle(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0;
+    const int fd = file.handle();
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return Outcome::Written;
+    if (st.st_nlink == 0)
+        return Outcome::Deleted;
+    if (st.st_size < writtenEnd(fd))
+        return Outcome::Shortened;
+    return Outcome::Written;
 }
 
 bool syncFolder(const QString& path, QString* reason) {
@@ -92,14 +136,30 @@ bool syncFolder(const QString& path, QString* reason) {
 
 #else
 
+Created create(QFile& file, const QString& path) {
+    Created result;
+    result.made = !QFile::exists(path);
+    file.close();
+    file.setFileName(path);
+    result.ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (!result.ok)
+        result.reason = file.errorString();
+    return result;
+}
+
+void removeMade(QFile& file, const QString& path) {
+    file.close();
+    QFile::remove(path);
+}
+
 Result append(QFile& file, const QByteArray& line) {
     if (file.write(line) != line.size() || !file.flush())
         return {Outcome::Failed, file.errorString()};
     return {};
 }
 
-bool deleted(const QFile&) {
-    return false;
+Outcome check(const QFile&) {
+    return Outcome::Written;
 }
 
 bool syncFolder(const QString&, QString*) {

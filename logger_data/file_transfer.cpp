@@ -65,8 +65,8 @@ bool SaveGridToFile(QWidget& window, platform::Grid& grid, RecordingState& rec) 
     const QString& path = rec.SaveFileName;
 
     // The rows go to a new file beside the old one, which takes its place only once every row is
-    // on the disk; a file with other names, or in a folder that takes no new file, is written in
-    // place.
+    // on the disk; a file with other names, another user's, or in a folder that takes no new file,
+    // is written in place once their length is reserved. A file the user may not write is refused.
     platform::FileReplace file(path);
     bool ok = file.open();
     if (ok) {
@@ -101,8 +101,9 @@ bool SaveGridToFile(QWidget& window, platform::Grid& grid, RecordingState& rec) 
         const QString what =
             file.oldFileIntact()
                 ? QStringLiteral("Nothing was saved; a file of that name is as it was.")
-                : QStringLiteral("The file was being written in place (its folder takes no new file, or it "
-                                 "has other names): it now holds only the part of the list written before "
+                : QStringLiteral("The file was being written in place (its folder takes no new file, it has "
+                                 "other names, or it belongs to another user): it now holds only the part of "
+                                 "the list written before "
                                  "the failure.");
         platform::msgBox(
             boxParent(&window),

@@ -33,7 +33,16 @@ QByteArray native(const QString& path) {
 }
 #endif
 
+std::function<int(int, qint64)>& reservation() {
+    static std::function<int(int, qint64)> reserve;
+    return reserve;
+}
+
 } // namespace
+
+void FileReplace::setReservation(std::function<int(int fd, qint64 length)> reserve) {
+    reservation() = std::move(reserve);
+}
 
 void FileReplace::setNewFileRefusal(std::function<int(const QString& folder)> refusal) {
     newFileRefusal() = std::move(refusal);
@@ -82,13 +91,32 @@ bool FileReplace::open() {
         oldMode_ = st.st_mode & 07777;
         oldUid_ = st.st_uid;
         oldGid_ = st.st_gid;
+        oldSize_ = st.st_size;
     } else if (errno != ENOENT) {
         return fail(errno);
     }
 
-    // A new file beside the old one, unless the old one has other names that must see the save.
-    int madeErr = 0;
-    if (!exists_ || st.st_nlink <= 1) {
+    // A file the user may not write (read-only, another user's) is not replaced, whatever its
+    // folder allows: opening it for writing asks the system, ACLs and read-only mounts included.
+    int oldFd = -1;
+    if (exists_) {
+        oldFd = ::open(native(target_).constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (oldFd < 0)
+            return fail(errno);
+        struct stat now {};
+        if (::fstat(oldFd, &now) != 0 || !S_ISREG(now.st_mode)) {
+            ::close(oldFd);
+            failed_ = true;
+            error_ = QStringLiteral("not a regular file");
+            return false;
+        }
+    }
+
+    // A new file beside the old one, unless the old one has other names that must see the save,
+    // or belongs to another user whom a new file could not be given.
+    const bool keepInode = exists_ && (st.st_nlink > 1 || (st.st_uid != ::geteuid() && ::geteuid() != 0));
+    if (!keepInode) {
+        int madeErr = 0;
         const QFileInfo t(target_);
         const QString folder = t.absolutePath();
         const auto& refusal = newFileRefusal();
@@ -107,26 +135,23 @@ bool FileReplace::open() {
         if (fd_ < 0 && madeErr == 0)
             madeErr = EEXIST;
         if (fd_ >= 0) {
+            if (oldFd >= 0)
+                ::close(oldFd);
             mode_ = Mode::Replace;
             return true;
         }
         temp_.clear();
-        if (!exists_)
+        // No room for a new file is no room for the list either: the old file stays untouched.
+        if (!exists_ || madeErr == ENOSPC || madeErr == EDQUOT) {
+            if (oldFd >= 0)
+                ::close(oldFd);
             return fail(madeErr);
+        }
     }
-    // In place: the old file is written over from its start and cut to the new length at the end.
+    // In place: the bytes are kept until the commit, which reserves their length, writes them over
+    // the old file from its start and cuts it to the new length.
     mode_ = Mode::InPlace;
-    fd_ = ::open(native(target_).constData(), O_WRONLY | O_CLOEXEC);
-    if (fd_ < 0)
-        return fail(errno);
-    struct stat now {};
-    if (::fstat(fd_, &now) != 0 || !S_ISREG(now.st_mode)) {
-        ::close(fd_);
-        fd_ = -1;
-        failed_ = true;
-        error_ = QStringLiteral("not a regular file");
-        return false;
-    }
+    fd_ = oldFd;
     return true;
 }
 
@@ -154,7 +179,7 @@ bool FileReplace::write(QByteArrayView bytes) {
         return false;
     }
     buffer_.append(bytes);
-    if (buffer_.size() >= kBufferBytes && !flushBuffer()) {
+    if (mode_ == Mode::Replace && buffer_.size() >= kBufferBytes && !flushBuffer()) {
         finishFailed();
         return false;
     }
@@ -162,7 +187,7 @@ bool FileReplace::write(QByteArrayView bytes) {
 }
 
 bool FileReplace::commit() {
-    if (fd_ < 0 || failed_ || !flushBuffer()) {
+    if (fd_ < 0 || failed_ || (mode_ == Mode::InPlace && !reserve()) || !flushBuffer()) {
         finishFailed();
         return false;
     }
@@ -205,11 +230,50 @@ bool FileReplace::commit() {
     return true;
 }
 
+bool FileReplace::reserve() {
+    const qint64 length = buffer_.size();
+    if (length == 0)
+        return true;
+    const auto& stand = reservation();
+    int err = 0;
+    if (stand) {
+        err = stand(fd_, length);
+    } else {
+#ifdef __linux__
+        // Allocates what the file lacks up to `length`; it never shrinks the file.
+        while (::fallocate(fd_, 0, 0, length) != 0 && (err = errno) == EINTR)
+            err = 0;
+#else
+        err = EOPNOTSUPP;
+#endif
+    }
+    if (err == 0)
+        return true;
+    if (err != EOPNOTSUPP && err != ENOSYS)
+        return fail(err);
+    // The file system reserves nothing: what goes past the old end is written there first, so a
+    // disk without room for it fails before an old byte is written over.
+    for (qint64 at = oldSize_; at < length;) {
+        const ssize_t n = ::pwrite(fd_, buffer_.constData() + at, static_cast<size_t>(length - at), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(errno);
+        at += n;
+    }
+    return true;
+}
+
 void FileReplace::finishFailed() {
     failed_ = true;
     buffer_.clear();
-    if (mode_ == Mode::InPlace && fd_ >= 0 && written_ > 0)
-        (void)::ftruncate(fd_, written_); // what was written, not a mix with the old contents
+    if (mode_ == Mode::InPlace && fd_ >= 0) {
+        struct stat st {};
+        if (written_ > 0)
+            (void)::ftruncate(fd_, written_); // what was written, not a mix with the old contents
+        else if (::fstat(fd_, &st) == 0 && st.st_size != oldSize_)
+            (void)::ftruncate(fd_, oldSize_); // a reservation that grew the file is undone
+    }
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;

@@ -1,9 +1,12 @@
-// Writing a whole file over an old one of the same name. Where the folder takes a new file, the
-// bytes go to a new file beside the old one, which takes the old one's place (its owner and
+// Writing a whole file over an old one of the same name. An old file the user may not write
+// (read-only, or another user's) is refused and left as it was. Where the folder takes a new file,
+// the bytes go to a new file beside the old one, which takes the old one's place (its owner and
 // permissions where the system lets us) only once every byte is on the disk: a failure leaves the
-// old file as it was. A file with more than one name (hard links), or in a folder that takes no
-// new file, is written in place instead, so that every name keeps seeing it and a file the user
-// may write can still be saved; such a write that fails half-way leaves only the part written.
+// old file as it was. A file with more than one name (hard links), another user's file we may
+// write, or one in a folder that refuses a new file for a reason other than space, is written in
+// place instead, so that every name and its owner keep seeing it; its new length is reserved on
+// the disk before the first old byte is written over, so a disk without room leaves it as it was.
+// Only a write that fails after that (a failing disk) leaves the part written.
 #pragma once
 
 #include <QByteArray>
@@ -46,10 +49,14 @@ public:
     // For tests: asked before a new file is made in `folder`; an errno other than 0 makes the
     // making fail with it, as a folder the user may not write does.
     static void setNewFileRefusal(std::function<int(const QString& folder)> refusal);
+    // For tests: stands in for the file system's reservation of `length` bytes of the open file
+    // `fd`; returns 0 or an errno (EOPNOTSUPP: the file system reserves nothing).
+    static void setReservation(std::function<int(int fd, qint64 length)> reserve);
 
 private:
     bool fail(int err);
     bool flushBuffer();
+    bool reserve();
     void finishFailed();
 
     QString path_;   // as given
@@ -62,6 +69,7 @@ private:
     unsigned oldMode_ = 0;
     unsigned oldUid_ = 0;
     unsigned oldGid_ = 0;
+    qint64 oldSize_ = 0;
     qint64 written_ = 0;
     QByteArray buffer_;
     QString error_;

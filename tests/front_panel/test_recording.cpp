@@ -51,6 +51,35 @@ void startHandDriven(SamplerFixture& f, int interval) {
     f.panel->Timer2.stop();
 }
 
+// Hand-driven ticks at `interval` seconds, recording into `name`, its first sample taken.
+QString recordOneSample(SamplerFixture& f, SteppedClock& clock, int interval, const QString& name) {
+    startHandDriven(f, interval);
+    const QString file = f.path(name);
+    f.startRecording(file);
+    clock.advance(1.0);
+    f.panel->Timer2_Elapsed(); // the first sample
+    return file;
+}
+
+// One second on: at an interval of 1 the next sample; else the timer with no sample due.
+void nextSecond(SamplerFixture& f, SteppedClock& clock, int interval) {
+    clock.advance(1.0);
+    if (interval == 1)
+        f.panel->Timer2_Timer();
+    else
+        f.panel->Timer2_Elapsed();
+}
+
+// The sampler stopped the recording and told the user `text` in a critical box.
+void checkStoppedWith(SamplerFixture& f, const QString& text) {
+    QVERIFY(!f.app.recording.Recording);
+    QVERIFY(!f.app.recording.File.isOpen());
+    QCOMPARE(f.saveButton()->image(), 8);
+    QCOMPARE(f.panel->LblCount->text(), QString());
+    QCOMPARE(f.messages.texts(), QStringList{text});
+    QVERIFY(f.messages.boxes[0].icon == platform::MsgIcon::Critical);
+}
+
 int secondsOfDay(const QString& hhmmss) {
     return QTime(0, 0).secsTo(QTime::fromString(hhmmss, QStringLiteral("hh:mm:ss")));
 }
@@ -153,6 +182,10 @@ private slots:
     void fullDiskCutsBackToTheLastRecord();
     void deletedFileIsReportedAtOnce_data();
     void deletedFileIsReportedAtOnce();
+    void shortenedFileIsReportedAndNeverPadded_data();
+    void shortenedFileIsReportedAndNeverPadded();
+    void failedStartRemovesOnlyTheFileItMade_data();
+    void failedStartRemovesOnlyTheFileItMade();
     void newFileNameIsSynced();
     void stallTakesOneSampleOnTheClock_data();
     void stallTakesOneSampleOnTheClock();
@@ -689,26 +722,100 @@ void TestRecording::deletedFileIsReportedAtOnce() {
     QFETCH(int, lost);
     SteppedClock clock;
     SamplerFixture f;
-    startHandDriven(f, interval);
-    const QString file = f.path(QStringLiteral("gone.txt"));
-    f.startRecording(file);
-    clock.advance(1.0);
-    f.panel->Timer2_Elapsed(); // the first sample
+    const QString file = recordOneSample(f, clock, interval, QStringLiteral("gone.txt"));
     QCOMPARE(f.panel->LblCount->text(), QStringLiteral("1"));
     QVERIFY(QFile::remove(file));
-    clock.advance(1.0);
-    if (interval == 1)
-        f.panel->Timer2_Timer(); // the record goes into a file without a name
+    nextSecond(f, clock, interval); // at 1 s the record goes into a file without a name
+    checkStoppedWith(
+        f, QStringLiteral("Recording stopped: %1 was deleted\nRecords lost: %2").arg(file).arg(lost));
+}
+
+void TestRecording::shortenedFileIsReportedAndNeverPadded_data() {
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("keep");     // bytes the other program leaves in the file
+    QTest::addColumn<bool>("inWrite"); // cut while the record is being written
+    QTest::newRow("emptied, at the next sample") << 1 << 0 << false;
+    QTest::newRow("emptied between samples") << 60 << 0 << false;
+    QTest::newRow("cut into the last record") << 1 << 20 << false;
+    QTest::newRow("emptied as the record is written") << 1 << 0 << true;
+}
+
+void TestRecording::shortenedFileIsReportedAndNeverPadded() {
+    QFETCH(int, interval);
+    QFETCH(int, keep);
+    QFETCH(bool, inWrite);
+    SteppedClock clock;
+    SamplerFixture f;
+    const QString file = recordOneSample(f, clock, interval, QStringLiteral("cut.txt"));
+    QCOMPARE(f.panel->LblCount->text(), QStringLiteral("1"));
+    const QByteArray left = SamplerFixture::fileBytes(file).first(keep);
+    std::optional<InjectedCalls> calls;
+    if (inWrite) {
+        // Another program empties the file between our look at it and the write.
+        static QString cut;
+        cut = file;
+        calls.emplace();
+        recordfile::systemCalls().write = [](int fd, const void* data, size_t size) -> ssize_t {
+            QFile::resize(cut, 0);
+            return recordfile::defaultSystemCalls().write(fd, data, size);
+        };
+    } else {
+        QVERIFY(QFile::resize(file, keep));
+    }
+    nextSecond(f, clock, interval);
+    calls.reset();
+    checkStoppedWith(
+        f, QStringLiteral("Recording stopped: %1 was shortened by another program\nRecords written: 1")
+               .arg(file));
+    // What the other program left, and never bytes of nothing up to where we had written.
+    const QByteArray now = SamplerFixture::fileBytes(file);
+    QVERIFY2(!now.contains('\0'), now.toPercentEncoding().constData());
+    if (inWrite)
+        QCOMPARE(now, QByteArray("2\t10:00:02\t812.5\r\n"));
     else
-        f.panel->Timer2_Elapsed(); // no sample due for a minute
+        QCOMPARE(now, left);
+}
+
+void TestRecording::failedStartRemovesOnlyTheFileItMade_data() {
+    QTest::addColumn<bool>("existed");
+    QTest::addColumn<int>("syncError"); // the header's sync fails with this; else its write does
+    QTest::newRow("new file, no room for the header") << false << 0;
+    QTest::newRow("new file, no room found at the sync") << false << int(ENOSPC);
+    QTest::newRow("file that was there stays") << true << 0;
+}
+
+void TestRecording::failedStartRemovesOnlyTheFileItMade() {
+    QFETCH(bool, existed);
+    QFETCH(int, syncError);
+    SamplerFixture f;
+    const QString file = f.path(QStringLiteral("start.txt"));
+    struct stat before {};
+    if (existed) {
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old\r\n");
+        old.close();
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &before), 0);
+    }
+    {
+        InjectedCalls calls;
+        InjectedCalls::failAtWrite = syncError ? -1 : 0;
+        InjectedCalls::writeError = ENOSPC;
+        InjectedCalls::syncError = syncError;
+        f.startRecording(file);
+    }
     QVERIFY(!f.app.recording.Recording);
-    QVERIFY(!f.app.recording.File.isOpen());
-    QCOMPARE(f.saveButton()->image(), 8);
-    QCOMPARE(f.panel->LblCount->text(), QString());
     QCOMPARE(f.messages.texts(),
-             QStringList{
-                 QStringLiteral("Recording stopped: %1 was deleted\nRecords lost: %2").arg(file).arg(lost)});
-    QVERIFY(f.messages.boxes[0].icon == platform::MsgIcon::Critical);
+             QStringList{QStringLiteral("Cannot create %1: No space left on device").arg(file)});
+    struct stat after {};
+    if (!existed) {
+        QVERIFY(!QFileInfo::exists(file));
+        QCOMPARE(QDir(f.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        return;
+    }
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
 }
 
 void TestRecording::newFileNameIsSynced() {

@@ -16,8 +16,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using platform::CommonDialog;
@@ -92,13 +96,81 @@ private:
     bool ok_ = false;
 };
 
-// A folder that takes no new file, as one the user may not write, while it lives.
+// Bytes the disk has room for: none, "a little" (10), "one short" of `bytes`, else `otherwise`.
+qint64 roomFor(const QString& room, qsizetype bytes, qint64 otherwise) {
+    return room == "none" ? 0 : room == "a little" ? 10 : room == "one short" ? bytes - 1 : otherwise;
+}
+
+// The list saved while the disk has room for `limit` bytes; nothing when the limit cannot be set.
+std::optional<bool> saveWithRoom(ListWindow& list, RecordingState& rec, qint64 limit) {
+    FileSizeLimit full(limit);
+    if (!full.ok())
+        return std::nullopt;
+    return SaveGridToFile(*list.window, *list.grid, rec);
+}
+
+// A folder that refuses a new file with `error` (by default as one the user may not write does),
+// while it lives.
 struct NoNewFiles {
-    NoNewFiles() {
-        platform::FileReplace::setNewFileRefusal([](const QString&) { return EACCES; });
+    explicit NoNewFiles(int error = EACCES) {
+        platform::FileReplace::setNewFileRefusal([error](const QString&) { return error; });
     }
     ~NoNewFiles() { platform::FileReplace::setNewFileRefusal({}); }
 };
+
+// A file system whose reservation answers `error` without reserving anything, while it lives:
+// EOPNOTSUPP as one that cannot reserve, 0 as one that says it did.
+struct Reservation {
+    explicit Reservation(int error) {
+        platform::FileReplace::setReservation([error](int, qint64) { return error; });
+    }
+    ~Reservation() { platform::FileReplace::setReservation({}); }
+};
+
+// Runs `save` as an ordinary user: as root, in a child that drops to `nobody`; otherwise here.
+// Returns what `save` returned.
+QByteArray asOrdinaryUser(const std::function<QByteArray()>& save) {
+    if (geteuid() != 0)
+        return save();
+    const passwd* nobody = getpwnam("nobody");
+    const uid_t uid = nobody ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return "<no pipe>";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const QByteArray out = setgroups(0, nullptr) == 0 && setresgid(gid, gid, gid) == 0 &&
+                                       setresuid(uid, uid, uid) == 0 && geteuid() == uid
+                                   ? save()
+                                   : QByteArray("<cannot drop privileges>");
+        (void)!write(fds[1], out.constData(), static_cast<size_t>(out.size()));
+        _exit(0);
+    }
+    close(fds[1]);
+    QByteArray out;
+    char buf[512];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        out.append(buf, n);
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return out;
+}
+
+// The owner an ordinary user's own file gets in asOrdinaryUser.
+uid_t ordinaryUid() {
+    if (geteuid() != 0)
+        return geteuid();
+    const passwd* nobody = getpwnam("nobody");
+    return nobody ? nobody->pw_uid : 65534;
+}
 
 struct stat statOf(const QString& path) {
     struct stat st {};
@@ -145,8 +217,12 @@ private slots:
     void fullDiskNeverReplacesTheOldFile();
     void savingOverAFile_data();
     void savingOverAFile();
+    void fullDiskWhileWritingInPlace_data();
+    void fullDiskWhileWritingInPlace();
     void failureWhileWritingInPlace();
     void inPlaceFileThatCannotBeWritten();
+    void fileTheUserMayNotWrite_data();
+    void fileTheUserMayNotWrite();
     void hugeCellIsDrawnCutAndSavedWhole();
 };
 
@@ -342,23 +418,15 @@ void TestExport::fullDiskNeverReplacesTheOldFile() {
     const QString path = dir.filePath("old.txt");
     const QByteArray old = writeFile(path, "No.s\tTime\tW/(M)2\t\r\n1\t09:00:00\t1.5\t\r\n");
     const QByteArray bytes = exportBytes(numberedRows(rows));
-    const qint64 limit = room == "none"        ? 0
-                         : room == "a little"  ? 10
-                         : room == "one short" ? bytes.size() - 1
-                                               : bytes.size();
     const bool fits = room == "exact";
     ListWindow list(numberedRows(rows));
     RecordingState rec;
     rec.SaveFileName = path;
     rec.FileChosen = true;
     testing::MessageCapture boxes;
-    bool saved = false;
-    {
-        FileSizeLimit full(limit);
-        QVERIFY(full.ok());
-        saved = SaveGridToFile(*list.window, *list.grid, rec);
-    }
-    QCOMPARE(saved, fits);
+    const std::optional<bool> saved = saveWithRoom(list, rec, roomFor(room, bytes.size(), bytes.size()));
+    QVERIFY(saved);
+    QCOMPARE(*saved, fits);
     QCOMPARE(readAll(path), fits ? bytes : old);
     QCOMPARE(folderEntries(dir.path()), QStringList{"old.txt"}); // no new file left behind
     QVERIFY(!rec.FileChosen);
@@ -381,6 +449,7 @@ void TestExport::savingOverAFile_data() {
     QTest::newRow("plain file, mode 0640 kept") << "mode" << false;
     QTest::newRow("owner kept where the system lets us") << "owner" << false;
     QTest::newRow("hard link: written in place, both names see it") << "link" << true;
+    QTest::newRow("hard link on a file system that reserves nothing") << "link, no reservation" << true;
     QTest::newRow("folder takes no new file: written in place") << "folder" << true;
     QTest::newRow("folder the user may not write (real)") << "read-only folder" << true;
     QTest::newRow("through a symbolic link: the link stays") << "symlink" << false;
@@ -397,8 +466,11 @@ void TestExport::savingOverAFile() {
     QVERIFY(chmod(QFile::encodeName(path).constData(), 0640) == 0);
     const QString other = dir.filePath("other.txt");
     const QString via = dir.filePath("via.txt");
-    if (kind == "link")
+    if (kind.startsWith("link"))
         QVERIFY(link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()) == 0);
+    std::optional<Reservation> cannotReserve;
+    if (kind == "link, no reservation")
+        cannotReserve.emplace(EOPNOTSUPP);
     if (kind == "symlink")
         QVERIFY(QFile::link(path, via));
     if (kind == "owner") {
@@ -429,14 +501,14 @@ void TestExport::savingOverAFile() {
     QCOMPARE(after.st_mode & 07777, before.st_mode & 07777);
     QCOMPARE(after.st_uid, before.st_uid);
     QCOMPARE(after.st_gid, before.st_gid);
-    if (kind == "link") {
+    if (kind.startsWith("link")) {
         QCOMPARE(readAll(other), exportBytes(rows));
         QCOMPARE(after.st_nlink, nlink_t(2));
     }
     if (kind == "symlink")
         QVERIFY(QFileInfo(via).isSymLink());
     QStringList expected{"list.txt"};
-    if (kind == "link")
+    if (kind.startsWith("link"))
         expected << "other.txt";
     if (kind == "symlink")
         expected << "via.txt";
@@ -444,9 +516,65 @@ void TestExport::savingOverAFile() {
     QCOMPARE(folderEntries(dir.path()), expected);
 }
 
+void TestExport::fullDiskWhileWritingInPlace_data() {
+    QTest::addColumn<QString>("why");  // why the old file is written in place
+    QTest::addColumn<QString>("room"); // "none", "a little": 10 bytes, "one short", "plenty"
+    QTest::addColumn<int>("error");    // the reason the user is given
+    for (const char* why : {"folder takes no new file", "hard link", "hard link, no reservation"})
+        for (const char* room : {"none", "a little", "one short"})
+            QTest::addRow("%s, room %s", why, room) << QString(why) << QString(room) << int(EFBIG);
+    // No room for a new file is no reason to write over the old one.
+    QTest::newRow("folder has no room for a new file") << "folder has no room"
+                                                       << "plenty" << int(ENOSPC);
+    QTest::newRow("folder over its quota") << "folder over quota"
+                                           << "plenty" << int(EDQUOT);
+}
+
+void TestExport::fullDiskWhileWritingInPlace() {
+    QFETCH(QString, why);
+    QFETCH(QString, room);
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("list.txt");
+    const QByteArray old = writeFile(path, QByteArray(100, 'o'));
+    if (why.startsWith("hard link"))
+        QVERIFY(link(QFile::encodeName(path).constData(),
+                     QFile::encodeName(dir.filePath("other.txt")).constData()) == 0);
+    const QStringList rows = numberedRows(100);
+    const QByteArray bytes = exportBytes(rows);
+    const struct stat before = statOf(path);
+    const QStringList entries = folderEntries(dir.path());
+    std::optional<NoNewFiles> seam;
+    if (why == "folder takes no new file")
+        seam.emplace(EACCES);
+    if (why == "folder has no room")
+        seam.emplace(ENOSPC);
+    if (why == "folder over quota")
+        seam.emplace(EDQUOT);
+    std::optional<Reservation> cannotReserve;
+    if (why.endsWith("no reservation"))
+        cannotReserve.emplace(EOPNOTSUPP);
+    ListWindow list(rows);
+    RecordingState rec;
+    rec.SaveFileName = path;
+    rec.FileChosen = true;
+    testing::MessageCapture boxes;
+    const std::optional<bool> saved = saveWithRoom(list, rec, roomFor(room, bytes.size(), bytes.size() * 10));
+    QCOMPARE(saved, std::optional<bool>(false));
+    // Byte for byte as it was, under the same inode, and nothing new beside it.
+    QCOMPARE(readAll(path), old);
+    QCOMPARE(statOf(path).st_ino, before.st_ino);
+    QCOMPARE(folderEntries(dir.path()), entries);
+    QCOMPARE(boxes.boxes.size(), 1);
+    const QString text = boxes.boxes[0].text;
+    QVERIFY2(text.startsWith("Could not save the list to " + path + ": " + qt_error_string(error)),
+             qPrintable(text));
+    QVERIFY2(text.contains("Nothing was saved; a file of that name is as it was."), qPrintable(text));
+}
+
 void TestExport::failureWhileWritingInPlace() {
-    // The folder takes no new file and the disk fills up half-way: the part written stays, and
-    // the user is told that the old contents are gone.
+    // The folder takes no new file and the file system says it reserved the room, yet the disk
+    // fails half-way: the part written stays, and the user is told that the old contents are gone.
     QTemporaryDir dir;
     const QString path = dir.filePath("list.txt");
     writeFile(path, QByteArray(100, 'o'));
@@ -458,13 +586,8 @@ void TestExport::failureWhileWritingInPlace() {
     rec.FileChosen = true;
     testing::MessageCapture boxes;
     NoNewFiles seam;
-    bool saved = true;
-    {
-        FileSizeLimit full(1000);
-        QVERIFY(full.ok());
-        saved = SaveGridToFile(*list.window, *list.grid, rec);
-    }
-    QVERIFY(!saved);
+    Reservation saysReserved(0);
+    QCOMPARE(saveWithRoom(list, rec, 1000), std::optional<bool>(false));
     QCOMPARE(readAll(path), bytes.first(1000)); // what was written, nothing of the old file
     QCOMPARE(boxes.boxes.size(), 1);
     const QString text = boxes.boxes[0].text;
@@ -478,11 +601,7 @@ void TestExport::failureWhileWritingInPlace() {
     const QByteArray old = writeFile(path, QByteArray(100, 'o'));
     boxes.boxes.clear();
     rec.FileChosen = true;
-    {
-        FileSizeLimit full(0);
-        saved = SaveGridToFile(*list.window, *list.grid, rec);
-    }
-    QVERIFY(!saved);
+    QCOMPARE(saveWithRoom(list, rec, 0), std::optional<bool>(false));
     QCOMPARE(readAll(path), old);
     QCOMPARE(boxes.boxes.size(), 1);
     QVERIFY2(boxes.boxes[0].text.contains("Nothing was saved"), qPrintable(boxes.boxes[0].text));
@@ -507,6 +626,53 @@ void TestExport::inPlaceFileThatCannotBeWritten() {
     QVERIFY2(boxes.boxes[0].text.contains(qt_error_string(EACCES)) &&
                  boxes.boxes[0].text.contains("Nothing was saved"),
              qPrintable(boxes.boxes[0].text));
+}
+
+void TestExport::fileTheUserMayNotWrite_data() {
+    QTest::addColumn<bool>("own"); // the saving user's file, or another user's
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("written"); // the user may write it: saved in place, its owner kept
+    QTest::newRow("own read-only file") << true << 0444 << false;
+    QTest::newRow("another user's file") << false << 0644 << false;
+    QTest::newRow("another user's file all may write") << false << 0666 << true;
+}
+
+void TestExport::fileTheUserMayNotWrite() {
+    // In a folder the user may write, so that only the file's own permissions stand in the way.
+    QFETCH(bool, own);
+    QFETCH(int, mode);
+    QFETCH(bool, written);
+    if (!own && geteuid() != 0)
+        QSKIP("only root can give a file to another user");
+    QTemporaryDir dir;
+    const uid_t user = ordinaryUid();
+    const uid_t owner = own ? user : 4321;
+    QCOMPARE(chown(QFile::encodeName(dir.path()).constData(), user, static_cast<gid_t>(-1)), 0);
+    const QString path = dir.filePath("list.txt");
+    const QByteArray old = writeFile(path, "kept\r\n");
+    QCOMPARE(chown(QFile::encodeName(path).constData(), owner, static_cast<gid_t>(-1)), 0);
+    QCOMPARE(chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(mode)), 0);
+    const struct stat before = statOf(path);
+    const QByteArray bytes = exportBytes(numberedRows(30));
+
+    const QByteArray outcome = asOrdinaryUser([&] {
+        platform::FileReplace file(path);
+        const bool ok = file.open() && file.write(bytes) && file.commit();
+        return ok ? QByteArray("saved")
+                  : (file.oldFileIntact() ? "intact: " : "changed: ") + file.errorString().toUtf8();
+    });
+    const struct stat after = statOf(path);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_uid, owner);
+    QCOMPARE(after.st_mode & 07777, before.st_mode & 07777);
+    QCOMPARE(folderEntries(dir.path()), QStringList{"list.txt"});
+    if (written) {
+        QCOMPARE(outcome, QByteArray("saved"));
+        QCOMPARE(readAll(path), bytes);
+        return;
+    }
+    QCOMPARE(outcome, "intact: " + qt_error_string(EACCES).toUtf8());
+    QCOMPARE(readAll(path), old);
 }
 
 void TestExport::hugeCellIsDrawnCutAndSavedWhole() {
@@ -534,7 +700,8 @@ void TestExport::hugeCellIsDrawnCutAndSavedWhole() {
     list.grid->setStyle(nullptr);
     QVERIFY(style.cells >= 9);
     // The huge cell was drawn, cut to its column.
-    QVERIFY2(style.longest > 5 && style.longest <= style.widest + 2, qPrintable(QString::number(style.longest)));
+    QVERIFY2(style.longest > 5 && style.longest <= style.widest + 2,
+             qPrintable(QString::number(style.longest)));
     // The model never hands out the whole cell either.
     const QString shown = list.grid->model()->index(1, 2).data().toString();
     QVERIFY(shown.size() <= platform::Grid::MaxShownChars);
