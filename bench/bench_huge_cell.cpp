@@ -1,10 +1,15 @@
 // A list with one huge cell (digits only, 20 MB by default) in the real-time list's grid: the time
-// of one paint of the grid with that cell in view, and of one with ordinary rows only.
+// of one paint of the grid with that cell in view, and of one with ordinary rows only; then the
+// time of printing that list (to a PDF file).
 #include "bench/usage.h"
+#include "logger_data/file_transfer.h"
+#include "meter_link/meter_line.h"
 #include "platform/grid.h"
+#include "platform/printer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTime>
 #include <QWidget>
 #include <algorithm>
@@ -59,8 +64,18 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     const double huge = paintMs(grid, runs);
 
+    QTemporaryDir dir;
+    platform::Printer::setOutputPdf(dir.filePath(QStringLiteral("list.pdf")));
+    AppState state;
+    MeterLine line(state.link, state.logger); // no port
+    QElapsedTimer printing;
+    printing.start();
+    const bool printed = PrintGrid(window, grid, line);
+    const double printMs = static_cast<double>(printing.nsecsElapsed()) / 1e6;
+
     std::printf("paint, ordinary rows: %.2f ms\n", plain);
     std::printf("paint, a %lld-byte cell in view: %.2f ms\n", static_cast<long long>(bytes), huge);
+    std::printf("print of the list with that cell: %.2f ms%s\n", printMs, printed ? "" : " (FAILED)");
     std::printf("peak RSS %.1f MiB\n", bench::peakRssMb());
     return 0;
 }

@@ -144,7 +144,9 @@ QString cellAt(platform::Grid& grid, int c) {
     if (c >= grid.cols())
         return {};
     grid.setCol(c);
-    return grid.text();
+    // Cut as on the screen: a line of megabytes overflows the printer's text positions, so its
+    // glyphs land over the row number and time, and laying it out takes minutes.
+    return grid.shownTextAt(grid.row(), c);
 }
 } // namespace
 

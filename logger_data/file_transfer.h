@@ -31,7 +31,8 @@ bool SaveGridToFile(QWidget& window, platform::Grid& grid, RecordingState& rec);
 void SaveList(QWidget& window, platform::Grid& grid, RecordingState& rec, platform::CommonDialog& Cmd1);
 
 // Prints the grid, one line per row in three padded columns, with polling held; rows
-// appended while it prints are printed too. Returns false after telling the user when nothing
+// appended while it prints are printed too. A huge cell is printed cut as the grid shows it
+// (Grid::MaxShownChars, ending in an ellipsis). Returns false after telling the user when nothing
 // could be printed; a print started while one runs is refused.
 bool PrintGrid(QWidget& window, platform::Grid& grid, MeterLine& line);
 

@@ -52,6 +52,7 @@ class FifteenRowsInView : public QObject {
 public:
     // Lives as long as the view it watches.
     explicit FifteenRowsInView(platform::Grid* grid) : QObject(grid->viewport()), grid_(grid) {
+        grid->setRowsInView(kRowsInView);
         grid->viewport()->installEventFilter(this);
         fit();
     }
@@ -64,8 +65,9 @@ protected:
     }
 
 private:
+    static constexpr int kRowsInView = 15;
+
     void fit() {
-        constexpr int kRowsInView = 15;
         const int view = grid_->viewport()->height();
         // Never lower than the text: with a font too big for 15 rows the list scrolls sooner.
         const int rowHeight = std::max(QFontMetrics(grid_->font()).height(), view / kRowsInView);

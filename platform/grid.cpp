@@ -41,8 +41,7 @@ qint64 machineMemory() {
 }
 
 // Where an item's kept text ends: before the TAB that would open cell `cols`.
-template <typename View>
-qsizetype keptLength(View item, int cols) {
+template <typename View> qsizetype keptLength(View item, int cols) {
     if (cols <= 0)
         return 0;
     qsizetype p = -1;
@@ -483,11 +482,20 @@ void Grid::setTopRow(int r) {
 }
 
 int Grid::maxTopRow() const {
-    // Rows have one fixed height, so the rows that fit are a division, as the view counts them.
     const int data = rows() - 1;
+    return std::max(1, data - std::min(data, wholeRowsInView()) + 1);
+}
+
+int Grid::wholeRowsInView() const {
+    // Rows have one fixed height, so the rows that fit are a division, as the view counts them.
     const int h = std::max(1, verticalHeader()->defaultSectionSize());
-    const int fit = std::min(data, viewport()->height() / h);
-    return std::max(1, data - fit + 1);
+    const int fit = viewport()->height() / h;
+    return rowsInView_ > 0 ? std::min(fit, rowsInView_) : fit;
+}
+
+void Grid::setRowsInView(int n) {
+    rowsInView_ = std::max(0, n);
+    updateGeometries();
 }
 
 void Grid::applyTopRow() {
@@ -499,6 +507,54 @@ void Grid::applyTopRow() {
     model_->publish();
     executeDelayedItemsLayout();
     verticalScrollBar()->setValue(r - 1);
+}
+
+void Grid::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    if (dy != 0)
+        alignTopRow();
+}
+
+void Grid::updateGeometries() {
+    QScrollBar* down = verticalScrollBar();
+    const int top = down->value();
+    QTableView::updateGeometries();
+    if (verticalScrollMode() == ScrollPerItem) {
+        // The view would stop at the last row that fits whole; the grid stops at rowsInView_.
+        const int page = wholeRowsInView();
+        const int last = std::max(0, model_->rowCount() - page);
+        if (page > 0 && down->maximum() < last) {
+            down->setRange(0, last);
+            down->setPageStep(page);
+            // The view's own range may have cut TopRow short.
+            down->setValue(std::min(top, last));
+            // The view chose its scroll bars as if every row fitted; the one added here takes
+            // width from the columns, which may then need the other.
+            const int across = maximumViewportSize().width() - down->sizeHint().width();
+            const int over = horizontalHeader()->length() - across;
+            QScrollBar* side = horizontalScrollBar();
+            if (horizontalScrollMode() == ScrollPerPixel && over > side->maximum()) {
+                side->setRange(0, over);
+                side->setPageStep(across);
+            }
+        }
+    }
+    alignTopRow();
+}
+
+void Grid::alignTopRow() {
+    // At the end of its range the view would set the last row on the bottom edge, and a view
+    // taller than its whole rows then shows a sliver of the row above TopRow as the first in view.
+    // TopRow is always the first row in view, whole; what is left below the last row stays blank.
+    QHeaderView* rows = verticalHeader();
+    const int top = verticalScrollBar()->value();
+    if (top < 0 || top >= rows->count())
+        return;
+    const int offset = rows->sectionPosition(rows->logicalIndex(top));
+    if (rows->offset() == offset)
+        return;
+    rows->setOffset(offset);
+    viewport()->update();
 }
 
 int Grid::colWidth(int c) const {

@@ -43,6 +43,10 @@ public:
     // First data row shown under the fixed row (1 when not scrolled).
     int topRow() const;
     void setTopRow(int r);
+    // The data rows a full view holds: the view scrolls as if no more fitted, so TopRow reaches
+    // the row that leaves that many from it to the last even where a few pixels more of the view
+    // would show one row more. 0 (at first): as many as fit whole.
+    void setRowsInView(int n);
     int colWidth(int c) const; // twips
     void setColWidth(int c, int twips);
 
@@ -63,7 +67,13 @@ public:
     static qint64 defaultByteLimit();
     static void setDefaultByteLimit(qint64 bytes);
 
+protected:
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+
 private:
+    int wholeRowsInView() const;
+    void alignTopRow();
     void scheduleSync();
     void syncCurrent();
     int maxTopRow() const;
@@ -77,6 +87,7 @@ private:
     bool syncing_ = false;
     int pendingTop_ = 0; // TopRow set but not yet scrolled to
     bool applyPending_ = false;
+    int rowsInView_ = 0;
 };
 
 } // namespace platform

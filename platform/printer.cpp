@@ -102,7 +102,8 @@ bool Printer::endDoc() {
         return false;
 
     const QFontMetricsF fm(painter_->font(), printer_.get());
-    const double pageHeight = printer_->pageLayout().paintRectPixels(printer_->resolution()).height();
+    const QRectF page = printer_->pageLayout().paintRectPixels(printer_->resolution());
+    const double pageHeight = page.height();
     for (const QString& line : lines) {
         if (y_ > 0 && y_ + fm.height() > pageHeight) {
             if (!printer_->newPage()) {
@@ -112,8 +113,11 @@ bool Printer::endDoc() {
             }
             y_ = 0;
         }
+        // A line wider than the page ends in an ellipsis at its edge, as a cut cell does on the
+        // screen, so the paper shows there is more.
         if (!line.isEmpty())
-            painter_->drawText(QPointF(0, y_ + fm.ascent()), line);
+            painter_->drawText(QPointF(0, y_ + fm.ascent()),
+                               fm.elidedText(line, Qt::ElideRight, page.width()));
         y_ += fm.lineSpacing();
     }
     return finish();

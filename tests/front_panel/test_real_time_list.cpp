@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPointer>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <cmath>
@@ -111,15 +112,20 @@ void TestRealTimeList::rowsAreNumberedAndScrollFromThe16th() {
 
 void TestRealTimeList::shownListFillsWith15RowsAndScrollsAtThe16th_data() {
     // The header's height once shown, against the one measured when the list was built: styles
-    // and fonts differ between desktops.
+    // and fonts differ between desktops. Each leaves the view a few pixels taller than 15 rows.
     QTest::addColumn<int>("headerChange");
-    QTest::newRow("header as measured") << 0;
-    QTest::newRow("header 4 px lower") << -4;
-    QTest::newRow("header 7 px taller") << 7;
+    QTest::addColumn<bool>("columnsFillTheView");
+    QTest::newRow("header as measured") << 0 << false;
+    QTest::newRow("header 4 px lower") << -4 << false;
+    QTest::newRow("header 7 px taller") << 7 << false;
+    // Columns that fill the view until its scroll bar takes a part of it: a horizontal scroll bar
+    // comes with the 16th row and takes height from the rows.
+    QTest::newRow("columns fill the view") << 0 << true;
 }
 
 void TestRealTimeList::shownListFillsWith15RowsAndScrollsAtThe16th() {
     QFETCH(int, headerChange);
+    QFETCH(bool, columnsFillTheView);
     SamplerFixture f;
     f.panel->show();
     f.click(QStringLiteral("List"));
@@ -127,8 +133,18 @@ void TestRealTimeList::shownListFillsWith15RowsAndScrollsAtThe16th() {
     platform::Grid* grid = list->Grid;
     grid->horizontalHeader()->setFixedHeight(grid->horizontalHeader()->sizeHint().height() + headerChange);
     QVERIFY(QTest::qWaitForWindowExposed(list));
-    // The data rows the user sees whole, once the view has caught up with the samples.
-    const auto shownRows = [grid] {
+    if (columnsFillTheView) { // up to half a scroll bar's width
+        const int bar = grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+        grid->setColumnWidth(2, grid->viewport()->width() - grid->columnWidth(0) - grid->columnWidth(1) -
+                                    bar / 2);
+    }
+    // As the user sees it, once the view has caught up with the samples: the row at the top edge
+    // (a part of it is enough) and the rows wholly in view.
+    const auto firstInView = [grid] {
+        QCoreApplication::processEvents();
+        return grid->rowAt(0) + 1;
+    };
+    const auto wholeRows = [grid] {
         QCoreApplication::processEvents();
         QList<int> rows;
         for (int r = 1; r < grid->rows(); ++r)
@@ -142,18 +158,18 @@ void TestRealTimeList::shownListFillsWith15RowsAndScrollsAtThe16th() {
             rows << r;
         return rows;
     };
-    for (int n = 1; n <= 15; ++n) {
+    for (int n = 1; n <= 18; ++n) {
         f.show(QStringLiteral("W/(M)2"), QString::number(800 + n));
         f.tick();
-        QCOMPARE(shownRows(), range(1, n));
+        // Still until 15 rows; from the 16th one row further per row, the newest whole at the foot.
+        const int first = std::max(1, n - 14);
+        QCOMPARE(firstInView(), first);
+        QCOMPARE(wholeRows(), range(first, n));
     }
-    f.tick();
-    QCOMPARE(shownRows(), range(2, 16));
-    f.tick();
-    QCOMPARE(shownRows(), range(3, 17));
     f.tick(10);
-    QCOMPARE(shownRows(), range(13, 27));
-    QCOMPARE(grid->topRow(), 13);
+    QCOMPARE(firstInView(), 14);
+    QCOMPARE(wholeRows(), range(14, 28));
+    QCOMPARE(grid->topRow(), 14);
     QVERIFY(grid->rowHeight(0) >= QFontMetrics(grid->font()).height()); // the text still fits
 }
 

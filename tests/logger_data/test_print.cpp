@@ -10,9 +10,11 @@
 #include <QFile>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <cmath>
 
 using testing::CaptionLog;
 using testing::ListWindow;
@@ -37,6 +39,42 @@ QList<QStringList> printedWords(const QString& pdf) {
     return lines;
 }
 
+struct Box {
+    QString text;
+    double xMin = 0;
+    double xMax = 0;
+};
+
+// The printed words with where they stand across the page, line by line (first page only).
+QList<QList<Box>> printedBoxes(const QString& pdf, double* pageWidth) {
+    QProcess p;
+    p.start("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return {};
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpression page(QStringLiteral("<page width=\"([0-9.]+)\""));
+    *pageWidth = page.match(html).captured(1).toDouble();
+    const QRegularExpression word(QStringLiteral("<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" "
+                                                 "xMax=\"([-0-9.]+)\" yMax=\"[-0-9.]+\">([^<]*)</word>"));
+    QList<QList<Box>> lines;
+    QString lineTop;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (lines.isEmpty() || m.captured(2) != lineTop)
+            lines.append(QList<Box>());
+        lineTop = m.captured(2);
+        lines.last().append(Box{m.captured(4), m.captured(1).toDouble(), m.captured(3).toDouble()});
+    }
+    return lines;
+}
+
+QStringList words(const QList<Box>& line) {
+    QStringList w;
+    for (const Box& b : line)
+        w << b.text;
+    return w;
+}
+
 int pdfPages(const QString& pdf) {
     QProcess p;
     p.start("pdfinfo", {pdf});
@@ -59,6 +97,7 @@ private slots:
     void printsEveryRowIntoTheDocument();
     void printsRowsAppendedWhilePrinting();
     void longListContinuesOnNewPages();
+    void hugeCellIsCutAsOnTheScreen();
     void noPrinterTellsAndPrintsNothing();
     void printerFailureTellsAndDropsTheDocument();
     void secondPrintFromThePumpIsRefused();
@@ -152,6 +191,33 @@ void TestPrint::longListContinuesOnNewPages() {
     for (int i = 1; i <= 300; ++i)
         QCOMPARE(words[i].first(), QString::number(i));
     QVERIFY(pdfPages(pdf_) >= 2);
+}
+
+void TestPrint::hugeCellIsCutAsOnTheScreen() {
+    // Printed whole, a 2 MB cell overflowed the printer's text positions: its digits landed over
+    // the row number and time.
+    QString digits(2 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < digits.size(); ++i)
+        digits[i] = QChar(static_cast<char16_t>(u'0' + i % 10));
+    ListWindow list({"1\t10:15:02\t812.5", "2\t10:15:04\t" + digits, "3\t10:15:06\t813.5"});
+    QVERIFY(PrintGrid(*list.window, *list.grid, line_));
+    double pageWidth = 0;
+    const QList<QList<Box>> lines = printedBoxes(pdf_, &pageWidth);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(words(lines[1]), (QStringList{"1", "10:15:02", "812.5"}));
+    QCOMPARE(words(lines[3]), (QStringList{"3", "10:15:06", "813.5"}));
+    // Its row: the number and time where the rows around have them, the cell from its column on,
+    // cut as the screen cuts it and ending in an ellipsis within the page.
+    const QList<Box>& row = lines[2];
+    QCOMPARE(row.size(), 3);
+    QCOMPARE(row[0].text, QString("2"));
+    QCOMPARE(row[1].text, QString("10:15:04"));
+    for (int c = 0; c < 3; ++c)
+        QVERIFY2(std::abs(row[c].xMin - lines[1][c].xMin) < 1, qPrintable(QString::number(c)));
+    QVERIFY(row[2].text.startsWith("0123456789"));
+    QVERIFY(row[2].text.endsWith(QChar(0x2026)));
+    QVERIFY(row[2].text.size() <= platform::Grid::MaxShownChars);
+    QVERIFY(row[2].xMax <= pageWidth);
 }
 
 void TestPrint::noPrinterTellsAndPrintsNothing() {
