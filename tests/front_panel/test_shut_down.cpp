@@ -62,6 +62,22 @@ public:
     QStringList lines;
 };
 
+// The stand-in behind a link of its own. It holds its terminal, so the terminal's number goes to
+// no one else while the test runs.
+struct Meter {
+    QTemporaryDir dir;
+    QString link = dir.filePath(QStringLiteral("meter"));
+    StandinProcess standin;
+    QString device; // the terminal behind the link, whose lock the program takes
+
+    bool start() {
+        if (!standin.start(link))
+            return false;
+        device = QFileInfo(link).canonicalFilePath();
+        return !device.isEmpty();
+    }
+};
+
 // Who holds the lock on `device`: the process named in it, 0 when there is no lock.
 qint64 lockHolder(const QString& device) {
     const QString file = platform::lockFileFor(device);
@@ -96,16 +112,11 @@ void TestShutDown::endReleasesThePort() {
     QFETCH(int, signal);
     QFETCH(QProcess::ExitStatus, status);
     QFETCH(int, code);
-    QTemporaryDir dir;
-    const QString link = dir.filePath(QStringLiteral("meter"));
-    StandinProcess meter;
-    QVERIFY(meter.start(link));
-    // The stand-in holds the terminal, so its number is not handed to anyone else meanwhile.
-    const QString device = QFileInfo(link).canonicalFilePath();
-
-    Program program(link);
+    Meter meter;
+    QVERIFY(meter.start());
+    Program program(meter.link);
     QVERIFY2(program.says(QStringLiteral("ready")), qPrintable(program.lines.join(u'\n')));
-    QCOMPARE(lockHolder(device), program.pid());
+    QCOMPARE(lockHolder(meter.device), program.pid());
 
     if (signal == 0)
         program.process.write("close\n");
@@ -114,33 +125,30 @@ void TestShutDown::endReleasesThePort() {
     QVERIFY(program.ended());
     QCOMPARE(program.process.exitStatus(), status);
     QCOMPARE(program.process.exitCode(), code);
-    QVERIFY2(!QFile::exists(platform::lockFileFor(device)), qPrintable(platform::lockFileFor(device)));
+    QCOMPARE(lockHolder(meter.device), 0);
     QVERIFY(!program.lines.join(u'\n').contains(QStringLiteral("box:")));
 }
 
 // A second program on a port the first has open: it tells the user, ends only once the message
 // is answered, and leaves the first one's lock alone.
 void TestShutDown::failedStartUpEndsAfterItsMessage() {
-    QTemporaryDir dir;
-    const QString link = dir.filePath(QStringLiteral("meter"));
-    StandinProcess meter;
-    QVERIFY(meter.start(link));
-    const QString device = QFileInfo(link).canonicalFilePath();
-    Program first(link);
+    Meter meter;
+    QVERIFY(meter.start());
+    Program first(meter.link);
     QVERIFY(first.says(QStringLiteral("ready")));
 
-    Program second(link);
+    Program second(meter.link);
     QVERIFY(second.says(QStringLiteral("box: No device found, try again!")));
     QVERIFY(second.ended());
     QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.process.exitCode(), 1);
     QVERIFY(!second.lines.contains(QStringLiteral("ready")));
-    QCOMPARE(lockHolder(device), first.pid());
+    QCOMPARE(lockHolder(meter.device), first.pid());
 
     first.process.write("close\n");
     QVERIFY(first.ended());
     QCOMPARE(first.process.exitCode(), 0);
-    QCOMPARE(lockHolder(device), 0);
+    QCOMPARE(lockHolder(meter.device), 0);
 }
 
 QTEST_MAIN(TestShutDown)
