@@ -1,6 +1,7 @@
 #include "front_panel/panel.h"
 #include "front_panel/start_up.h"
 #include "meter_link/records.h"
+#include "platform/end_signals.h"
 
 #include <QApplication>
 #include <memory>
@@ -8,6 +9,7 @@
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
+    platform::endOnSignals();
 
     AppState app;
     std::unique_ptr<Panel> panel;

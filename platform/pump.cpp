@@ -1,6 +1,7 @@
 #include "platform/pump.h"
 
 #include "platform/clock.h"
+#include "platform/serial_control.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -36,6 +37,8 @@ void endProgram(int code) {
         endHook(code);
         return;
     }
+    // The windows are not unwound, so nothing else would close the port and remove its lock.
+    releaseOpenPorts();
     std::exit(code);
 }
 

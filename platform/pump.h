@@ -10,7 +10,8 @@ void pumpEvents();
 // (on the program's clock) have passed, whichever comes first.
 void pumpEventsFor(double maxSeconds);
 
-// Ends the program at once (the main window's unload). Tests replace it.
+// Ends the program at once (the main window's unload), releasing the serial ports first. Tests
+// replace it.
 void endProgram(int code);
 using EndProgramHook = void (*)(int);
 void setEndProgramHook(EndProgramHook hook);

@@ -6,9 +6,12 @@
 #include <QStringList>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <csignal>
@@ -227,6 +230,12 @@ private:
 SerialLineWrapper lineWrapper;
 std::function<void()> portClosedHook;
 
+// The open ports, so the way out can close them: a lock left behind names a dead process.
+std::vector<SerialControl*>& openPorts() {
+    static std::vector<SerialControl*> ports;
+    return ports;
+}
+
 } // namespace
 
 void setSerialLineWrapper(SerialLineWrapper wrapper) {
@@ -239,6 +248,12 @@ void setPortClosedHook(std::function<void()> hook) {
 
 std::unique_ptr<SerialLine> portLine(QSerialPort& port) {
     return std::make_unique<PortLine>(port);
+}
+
+void releaseOpenPorts() {
+    // Each close takes its port off the list.
+    while (!openPorts().empty())
+        openPorts().back()->setPortOpen(false);
 }
 
 SerialControl::SerialControl(QObject* parent) : QObject(parent), port_(this), reopen_(this) {
@@ -341,6 +356,12 @@ bool SerialControl::openDevice() {
     error_.clear();
     opened_ = identifyDevice(dev);
     ++openCount_;
+    if (std::find(openPorts().begin(), openPorts().end(), this) == openPorts().end())
+        openPorts().push_back(this);
+    // Any exit, also one the program does not make itself (a lost display connection), releases
+    // the ports.
+    static const bool atExit = std::atexit(releaseOpenPorts) == 0;
+    Q_UNUSED(atExit);
     return true;
 }
 
@@ -349,6 +370,7 @@ SerialControl::~SerialControl() {
 }
 
 void SerialControl::closePort() {
+    std::erase(openPorts(), this);
     // The serial port library closes the device first and removes its lock after. On a
     // pseudo-terminal whose other end is gone, that close hands the terminal's number to the next
     // one made, whose program would find our lock still there and be told "busy". A second handle

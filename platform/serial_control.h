@@ -96,6 +96,10 @@ void setPortClosedHook(std::function<void()> hook);
 // The program's own view of an opened port.
 std::unique_ptr<SerialLine> portLine(QSerialPort& port);
 
+// Closes every port that is open, which removes its lock. The program ends without unwinding its
+// windows, so this runs on the way out: the end of the program, a signal, and any other exit.
+void releaseOpenPorts();
+
 class SerialControl : public QObject {
     Q_OBJECT
 public:

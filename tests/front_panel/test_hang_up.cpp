@@ -125,6 +125,7 @@ void TestHangUp::deviceGoesAndComesBack() {
     connect(&watchdog, &QTimer::timeout, [&] {
         std::fprintf(stderr, "FAIL: the program never recovered from the hang-up\n");
         second.kill();
+        platform::releaseOpenPorts(); // no lock left naming a dead test
         std::_Exit(1);
     });
     watchdog.start(45000);

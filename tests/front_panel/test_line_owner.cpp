@@ -194,6 +194,7 @@ struct Watchdog {
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, [] {
             std::fprintf(stderr, "FAIL: the program stalled\n");
+            platform::releaseOpenPorts(); // no lock left naming a dead test
             std::_Exit(1);
         });
         timer.start(ms);

@@ -289,10 +289,12 @@ void TestSerialControl::staleLockSaysHowToClearIt() {
     const qint64 deadPid = gone.processId();
     QVERIFY(gone.waitForFinished(20000));
 
+    // A lock may be there already, left on the terminal's number by a program long gone: nothing
+    // can hold the stand-in's terminal now, so this test's lock takes its place.
     const QString lock = platform::lockFileFor(device);
-    QVERIFY(!lock.isEmpty() && !QFile::exists(lock));
+    QVERIFY(!lock.isEmpty());
     QFile file(lock);
-    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(QByteArray::number(deadPid) + "\ntrue\n" + QSysInfo::machineHostName().toLocal8Bit() + "\n");
     file.close();
     QFile::setPermissions(lock, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
