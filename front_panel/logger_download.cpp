@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int kLastFreeAddress = 131059; // at or above it the logger counts as full
-constexpr int kLastAddress = 131071;
 
 void tell(LoggerContext& ctx, const QString& text) {
     platform::msgBox(ctx.panel, text, platform::MsgIcon::Critical);
@@ -30,7 +29,8 @@ class CancelOnClose {
 public:
     ~CancelOnClose() { QObject::disconnect(connection_); }
     void watch(Memory* w, MeterLine& line) {
-        connection_ = QObject::connect(w, &platform::Form::unloaded, &line, [&line] { line.cancelCommand(); });
+        connection_ =
+            QObject::connect(w, &platform::Form::unloaded, &line, [&line] { line.cancelCommand(); });
     }
 
 private:
@@ -87,11 +87,9 @@ Task<void> download(LoggerContext& ctx) {
         if (asked != DumpAsked::Sent) {
             command.end();
             if (asked == DumpAsked::Silent)
-                tell(ctx, QString::fromLatin1(MeterNotAnswering));
+                tell(ctx, PointerFailureText(line));
             else if (asked == DumpAsked::Empty)
-                tell(ctx, app.logger.MemoryPointer == kEmptyMemoryPointer
-                              ? QStringLiteral("No Data in Memory")
-                              : QStringLiteral("The meter reported a logger end address below its start!"));
+                tell(ctx, QStringLiteral("No Data in Memory"));
             co_return;
         }
         const float pointer = app.logger.MemoryPointer;
@@ -161,7 +159,7 @@ Task<void> download(LoggerContext& ctx) {
 
 QString FreeMemoryCaption(float memoryPointer) {
     const long long pointer = static_cast<long long>(memoryPointer);
-    const long long tenths = pointer >= kLastFreeAddress ? 0 : (kLastAddress - pointer) * 10 / 1024;
+    const long long tenths = pointer >= kLastFreeAddress ? 0 : (kLastMemoryAddress - pointer) * 10 / 1024;
     QString text = QLatin1Char(' ') + QString::number(tenths / 10);
     if (tenths % 10 != 0)
         text += QLatin1Char('.') + QString::number(tenths % 10);

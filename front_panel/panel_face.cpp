@@ -503,7 +503,7 @@ Task<void> sendKey(Panel& panel, char letter) {
     if (sent || !command.line() || panel.line.cancelled())
         co_return;
     command.end();
-    platform::msgBox(&panel, QString::fromLatin1(MeterNotAnswering), platform::MsgIcon::Critical);
+    platform::msgBox(&panel, PointerFailureText(panel.line), platform::MsgIcon::Critical);
 }
 
 } // namespace

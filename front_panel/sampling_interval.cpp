@@ -38,7 +38,7 @@ QString intervalPrompt(int max) {
 }
 
 void tellSilent(Panel& p) {
-    platform::msgBox(&p, QString::fromLatin1(MeterNotAnswering), platform::MsgIcon::Critical);
+    platform::msgBox(&p, PointerFailureText(p.line), platform::MsgIcon::Critical);
 }
 
 void setPcInterval(Panel& p) {

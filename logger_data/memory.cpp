@@ -177,9 +177,9 @@ Task<void> deleteLoggerMemory(Memory& window, LoggerContext& ctx) {
     if (!command.taken())
         co_return;
     platform::Form::Hold hold(window);
-    const platform::MsgResult answer =
-        platform::msgBox(&window, QStringLiteral("All the data in memory will be deleted!"),
-                         platform::MsgIcon::Exclamation, QStringLiteral("Warning"), platform::MsgButtons::OkCancel);
+    const platform::MsgResult answer = platform::msgBox(
+        &window, QStringLiteral("All the data in memory will be deleted!"), platform::MsgIcon::Exclamation,
+        QStringLiteral("Warning"), platform::MsgButtons::OkCancel);
     // A window unloaded while the box was open takes its confirmation with it: nothing is
     // deleted on the word of a window that is gone.
     if (answer != platform::MsgResult::Ok || hold.gone() || !command.line())
@@ -194,7 +194,7 @@ Task<void> deleteLoggerMemory(Memory& window, LoggerContext& ctx) {
     }
     command.end();
     if (!hold.gone())
-        platform::msgBox(&window, QString::fromLatin1(MeterNotAnswering), platform::MsgIcon::Critical);
+        platform::msgBox(&window, PointerFailureText(*ctx.line), platform::MsgIcon::Critical);
 }
 
 } // namespace

@@ -174,7 +174,7 @@ Task<DumpAsked> CmdDumpLoggerMemory(MeterLine& line, std::function<bool()> ready
     const bool answered = co_await ReadMemoryPointer(line);
     if (!answered)
         co_return line.stopped() ? DumpAsked::Cancelled : DumpAsked::Silent;
-    if (line.logger().MemoryPointer <= kEmptyMemoryPointer)
+    if (line.logger().MemoryPointer == kEmptyMemoryPointer)
         co_return DumpAsked::Empty;
     if ((ready && !ready()) || line.stopped())
         co_return DumpAsked::Cancelled;

@@ -338,7 +338,8 @@ private slots:
         f.meter.setFramePeriodMs(1000000);
         testing::pumpFor(0.1);
         // Every "A" gets the claim, a query asked again after a late reply too.
-        f.meter.queuePointerReplies(QList<QByteArray>(20, testing::bytes({0x02, 0xAA, 0x00, 0x04, 0x0C, 0x03})));
+        f.meter.queuePointerReplies(
+            QList<QByteArray>(20, testing::bytes({0x02, 0xAA, 0x00, 0x04, 0x0C, 0x03})));
         QStringList progress;
         QTimer sample;
         connect(&sample, &QTimer::timeout, this, [&] {
@@ -387,13 +388,16 @@ private slots:
         QCOMPARE(f.panel->loggerContext.memory->LblMessage->text(), QStringLiteral("100,0% Completed"));
     }
 
-    void emptyLogger_data() {
+    void noDumpToAskFor_data() {
         QTest::addColumn<quint32>("end");
         QTest::addColumn<QString>("text");
-        QTest::newRow("1023") << 1023u << "No Data in Memory";
-        QTest::newRow("below 1023") << 256u << "The meter reported a logger end address below its start!";
+        QTest::newRow("empty logger") << 1023u << "No Data in Memory";
+        // The reply has no checksum: an end address the memory cannot have is a damaged reply,
+        // asked again until the query's bound, never a size to wait for.
+        QTest::newRow("below 1023") << 256u << QString::fromLatin1(MeterUnreadable);
+        QTest::newRow("16.7 M") << 0xFFFFFFu << QString::fromLatin1(MeterUnreadable);
     }
-    void emptyLogger() {
+    void noDumpToAskFor() {
         QFETCH(quint32, end);
         QFETCH(QString, text);
         PanelFixture f;
@@ -406,6 +410,26 @@ private slots:
         QVERIFY(!f.meter.commandLetters().contains(QLatin1Char('F')));
         QVERIFY(!f.panel->loggerContext.memory);
         QVERIFY(!f.app.logger.MemoryFormOpen);
+        checkIdle(f);
+        // The poll's own query takes the same replies: the mirror goes on all the same.
+        f.meter.clearLog();
+        QSignalSpy painted(f.panel.get(), &Panel::framePainted);
+        QVERIFY(waitUntil([&] { return f.meter.commandLetters().contains(QLatin1Char('M')); }));
+        QVERIFY(painted.wait(20000));
+    }
+
+    void damagedPointerIsAskedAgain() {
+        PanelFixture f;
+        QVERIFY(startOn(f, kTwoSets));
+        QVERIFY(f.quiet()); // the damaged reply goes to the download's query, not the poll's
+        f.meter.queuePointerReplies({testing::bytes({0x02, 0xAA, 0xFF, 0xFF, 0xFF, 0x03})});
+        f.meter.clearLog();
+        clickMemory(f);
+        const QString line = f.meter.commandLetters();
+        QVERIFY2(QRegularExpression(QStringLiteral("^AA+F$")).match(line).hasMatch(), qPrintable(line));
+        QCOMPARE(f.app.logger.MemoryPointer, float(f.meter.endAddress()));
+        QCOMPARE(setRows(f.panel->loggerContext.memory), (QStringList{"1|23:59:59|60|2", "2|09:30:05|30|5"}));
+        QVERIFY(f.messages.boxes.isEmpty());
         checkIdle(f);
     }
 
