@@ -178,6 +178,8 @@ Task<DumpAsked> CmdDumpLoggerMemory(MeterLine& line, std::function<bool()> ready
         co_return DumpAsked::Empty;
     if ((ready && !ready()) || line.stopped())
         co_return DumpAsked::Cancelled;
+    // The meter streams its display until "F": bytes that came before it cannot be the dump.
+    line.flush();
     line.sendLetter('F');
     const Waited paused = co_await line.pause(kDelayDump);
     if (paused == Waited::Gone)

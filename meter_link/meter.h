@@ -103,10 +103,11 @@ constexpr int kMaxIntervalAttempts = 100;
 Task<std::optional<int>> CmdReadLoggerInterval(MeterLine& line);
 // Flush; "A"; "G"; 0.02 s; the two payload bytes.
 Task<bool> CmdSetLoggerInterval(MeterLine& line, int seconds);
-// "A"; unless the logger is empty, `ready` (the logger window shown), then "F" and 0.2 s. The "A" exchange
-// takes only an end address the meter can have, so "F" never asks for more than its memory holds. Nothing
-// more is sent when `ready` returns false or the command is cancelled. The caller then collects the dump with
-// a LoggerDumpCollector of LoggerDumpLength(MemoryPointer).
+// "A"; unless the logger is empty, `ready` (the logger window shown), then the waiting bytes
+// dropped, "F" and 0.2 s. The "A" exchange takes only an end address the meter can have, so "F"
+// never asks for more than its memory holds. Nothing more is sent when `ready` returns false or
+// the command is cancelled. The caller then collects the dump with a LoggerDumpCollector of
+// LoggerDumpLength(MemoryPointer).
 enum class DumpAsked { Sent, Empty, Silent, Cancelled };
 Task<DumpAsked> CmdDumpLoggerMemory(MeterLine& line, std::function<bool()> ready = {});
 // "A"; "C"; 0.02 s; the four payload bytes. `when` is the PC's time taken before the call, so

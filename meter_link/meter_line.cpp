@@ -218,6 +218,7 @@ void MeterLine::cancelCommand() {
 
 void MeterLine::flush() {
     Flush(COM);
+    COM.discardInput();
 }
 
 void MeterLine::send(const QByteArray& bytes) {

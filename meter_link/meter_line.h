@@ -77,6 +77,7 @@ public:
 
     // ---- the exchanges a command may make, only while it holds the line ----
     // A command never waits on the stack: it awaits the line, which resumes it from the event loop.
+    // Drops every byte received so far, those still on their way in from the system included.
     void flush();
     // The "A" exchange: sets LoggerState::MemoryPointer. Gives up after `maxSends` sends without
     // a usable reply.

@@ -123,6 +123,9 @@ public:
     int inBufferCount() const;
     // Setting the count to 0 discards the waiting bytes.
     void setInBufferCount(int n);
+    // Discards every byte received and not yet read, also those the system holds that have not
+    // reached the waiting count yet.
+    void discardInput();
 
     // True while the device is lost and being reopened.
     bool deviceLost() const { return wanted_ && !port_.isOpen(); }

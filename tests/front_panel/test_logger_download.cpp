@@ -73,6 +73,24 @@ bool clickMemoryThenMidway(PanelFixture& f, const std::function<void(Memory*)>& 
     return ran;
 }
 
+// Runs `action` with every window that is shown while it lives.
+class OnWindowShown : public QObject {
+public:
+    explicit OnWindowShown(std::function<void(QObject*)> action) : action_(std::move(action)) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Show && watched->isWidgetType())
+            action_(watched);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*)> action_;
+};
+
 QStringList setRows(Memory* m) {
     QStringList out;
     for (int r = 1; r < m->GridSet->rows(); ++r) {
@@ -168,9 +186,7 @@ private slots:
 
         // "A" (once or more), then "F" and nothing else until the command has ended.
         const QString line = f.meter.commandLetters();
-        // A display frame that slips in between the pointer reply and "F" leads the dump and makes
-        // it start again, as it does on the meter: a busy machine sees that now and then.
-        QVERIFY2(QRegularExpression(QStringLiteral("^(A+F)+$")).match(line).hasMatch(), qPrintable(line));
+        QVERIFY2(QRegularExpression(QStringLiteral("^A+F$")).match(line).hasMatch(), qPrintable(line));
         Memory* m = f.panel->loggerContext.memory;
         QVERIFY(m && m->isVisible());
         QVERIFY(f.app.logger.MemoryFormOpen);
@@ -223,6 +239,29 @@ private slots:
         const QString line = f.meter.commandLetters();
         QVERIFY2(QRegularExpression(QStringLiteral("^A+FA+F")).match(line).hasMatch(), qPrintable(line));
         QCOMPARE(setRows(f.panel->loggerContext.memory).size(), 2);
+        QVERIFY(f.messages.boxes.isEmpty());
+        checkIdle(f);
+    }
+
+    void frameBeforeTheDumpIsDropped() {
+        // The meter streams its display until "F": a frame that comes in after the pointer reply,
+        // while the logger window opens, is no part of the dump.
+        PanelFixture f;
+        QVERIFY(startOn(f, kTwoSets));
+        QVERIFY(f.quiet());
+        bool sent = false;
+        OnWindowShown shown([&](QObject* w) {
+            if (sent || !qobject_cast<Memory*>(w))
+                return;
+            sent = true;
+            f.meter.sendRaw(f.meter.currentFrame());
+        });
+        f.meter.clearLog();
+        clickMemory(f);
+        QVERIFY(sent);
+        const QString line = f.meter.commandLetters();
+        QVERIFY2(QRegularExpression(QStringLiteral("^A+F$")).match(line).hasMatch(), qPrintable(line));
+        QCOMPARE(setRows(f.panel->loggerContext.memory), (QStringList{"1|23:59:59|60|2", "2|09:30:05|30|5"}));
         QVERIFY(f.messages.boxes.isEmpty());
         checkIdle(f);
     }
