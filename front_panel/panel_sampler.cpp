@@ -105,7 +105,7 @@ void Panel::takeSample(const QString& time) {
     s.SampleTime = time;
     const DisplayState& d = app_.display;
     const QString sampleLine =
-        s.SampleTime + QLatin1Char('\t') + (d.UnitInDoubt ? readingInForce_ : LblValue->text());
+        s.SampleTime + QLatin1Char('\t') + (d.Unit.inDoubt ? readingInForce_ : LblValue->text());
     const QString& unit = UnitInForce(d);
 
     RecordingState& rec = app_.recording;
