@@ -29,8 +29,7 @@ class CancelOnClose {
 public:
     ~CancelOnClose() { QObject::disconnect(connection_); }
     void watch(Memory* w, MeterLine& line) {
-        connection_ =
-            QObject::connect(w, &platform::Form::unloaded, &line, [&line] { line.cancelCommand(); });
+        connection_ = QObject::connect(w, &platform::Form::unloaded, &line, [&line] { line.cancelCommand(); });
     }
 
 private:
@@ -123,9 +122,14 @@ Task<void> download(LoggerContext& ctx) {
         const QByteArray image = dump.imageWithEndMark();
         command.end();
         const LoggerSplit split = SplitLoggerImage(image, app.logger.MemorySets);
-        for (const QString& row : split.rows)
-            w->GridSet->addItem(row);
         QStringList faults;
+        for (const QString& row : split.rows) {
+            if (!w->GridSet->addItem(row)) {
+                faults << QStringLiteral("The set list cannot hold every set; the first %1 are listed.")
+                              .arg(w->GridSet->rows() - 1);
+                break;
+            }
+        }
         switch (split.fault) {
         case LoggerSplit::Fault::None:
             break;

@@ -150,10 +150,16 @@ void Memory::GridSet_Click() {
     list->show();
 
     QString caption;
+    int listed = n;
     for (int i = 1; i <= n; ++i) {
         const LoggerDataRows rows = LoggerSetDataRows(set, i, interval);
-        list->GridM->addItem(rows.metric);
-        list->GridI->addItem(rows.imperial);
+        if (!list->GridM->addItem(rows.metric) || !list->GridI->addItem(rows.imperial)) {
+            // Both lists keep the same records.
+            listed = i - 1;
+            list->GridM->setRows(listed + 1);
+            list->GridI->setRows(listed + 1);
+            break;
+        }
         // Nothing is pumped in this loop: only a changed caption is worth handing to the window.
         QString text = SetDecodeProgressCaption(i, n);
         if (text != caption) {
@@ -165,6 +171,13 @@ void Memory::GridSet_Click() {
     list->setWindowTitle(IsSuspectLoggerSet(set) && n > 0 ? QStringLiteral("Data List - suspect data")
                                                           : QString::fromLatin1(DataList::Caption));
     ctx_.line->resumePolling();
+    if (listed < n)
+        platform::msgNotice(
+            list,
+            QStringLiteral("The data list cannot hold the whole set: %1 of its %2 records are listed.")
+                .arg(listed)
+                .arg(n),
+            platform::MsgIcon::Critical);
 }
 
 namespace {
@@ -177,9 +190,9 @@ Task<void> deleteLoggerMemory(Memory& window, LoggerContext& ctx) {
     if (!command.taken())
         co_return;
     platform::Form::Hold hold(window);
-    const platform::MsgResult answer = platform::msgBox(
-        &window, QStringLiteral("All the data in memory will be deleted!"), platform::MsgIcon::Exclamation,
-        QStringLiteral("Warning"), platform::MsgButtons::OkCancel);
+    const platform::MsgResult answer =
+        platform::msgBox(&window, QStringLiteral("All the data in memory will be deleted!"),
+                         platform::MsgIcon::Exclamation, QStringLiteral("Warning"), platform::MsgButtons::OkCancel);
     // A window unloaded while the box was open takes its confirmation with it: nothing is
     // deleted on the word of a window that is gone.
     if (answer != platform::MsgResult::Ok || hold.gone() || !command.line())

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #ifdef Q_OS_UNIX
-#include <csignal>
 #include <fcntl.h>
+#include <csignal>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -78,7 +78,7 @@ QString lockFileFor(const QString& device) {
 #ifdef Q_OS_UNIX
     // The serial port library's own choice: the name under /dev with '/' as '_', in the first of
     // these folders that is readable and holds the file already or may be written.
-    static const char* const dirs[] = {"/var/lock", "/etc/locks", "/var/spool/locks",  "/var/spool/uucp",
+    static const char* const dirs[] = {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
                                        "/tmp",      "/var/tmp",   "/var/lock/lockdev", "/run/lock"};
     QString name = device.startsWith(QLatin1String("/dev/")) ? device.mid(5) : device;
     name.replace(QLatin1Char('/'), QLatin1Char('_'));

@@ -1,6 +1,6 @@
 // The serial-port control: port number, settings text, open, binary reads and writes, count of
-// waiting bytes. The program polls it; it raises no events of its own to the program, except
-// that a device that goes away is closed and reopened in the background.
+// waiting bytes. It tells when bytes arrive (readyRead), and when the device goes away and comes
+// back (lost, restored): a device that goes away is closed and reopened in the background.
 #pragma once
 
 #include <QByteArray>

@@ -19,14 +19,14 @@
 #include <QTimer>
 #include <functional>
 
-using standin::LoggerSetSpec;
+using standin::LoggerSetDescription;
 using testing::PanelFixture;
 using testing::waitUntil;
 
 namespace {
 
-const QList<LoggerSetSpec> kTwoSets = {{QTime(23, 59, 59), 60, {0x01E240, 0x0F4240}},
-                                       {QTime(9, 30, 5), 30, {1, 2, 3, 4, 5}}};
+const QList<LoggerSetDescription> kTwoSets = {{QTime(23, 59, 59), 60, {0x01E240, 0x0F4240}},
+                                              {QTime(9, 30, 5), 30, {1, 2, 3, 4, 5}}};
 
 // Three sets of zero readings with 19 bytes put into set 1's fourth record: they run together.
 QByteArray mergedSets() {
@@ -36,7 +36,7 @@ QByteArray mergedSets() {
     return image.insert(19, QByteArray(19, '\0'));
 }
 
-bool startOn(PanelFixture& f, const QList<LoggerSetSpec>& sets) {
+bool startOn(PanelFixture& f, const QList<LoggerSetDescription>& sets) {
     if (!f.start())
         return false;
     f.meter.setDumpPace(0);
@@ -167,16 +167,16 @@ private slots:
     }
 
     void download_data() {
-        QTest::addColumn<QList<LoggerSetSpec>>("sets");
+        QTest::addColumn<QList<LoggerSetDescription>>("sets");
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QList<int>>("lengths");
-        QTest::newRow("one record (pointer 1036)") << QList<LoggerSetSpec>{{QTime(9, 30, 5), 60, {7}}}
+        QTest::newRow("one record (pointer 1036)") << QList<LoggerSetDescription>{{QTime(9, 30, 5), 60, {7}}}
                                                    << QStringList{"1|09:30:05|60|1"} << QList<int>{13};
         QTest::newRow("two sets of 2 and 5")
             << kTwoSets << QStringList{"1|23:59:59|60|2", "2|09:30:05|30|5"} << QList<int>{16, 25};
     }
     void download() {
-        QFETCH(QList<LoggerSetSpec>, sets);
+        QFETCH(QList<LoggerSetDescription>, sets);
         QFETCH(QStringList, rows);
         QFETCH(QList<int>, lengths);
         PanelFixture f;
@@ -343,7 +343,7 @@ private slots:
 
     void pulledCableEndsTheDownload() {
         PanelFixture f;
-        QList<LoggerSetSpec> big = {{QTime(8, 0), 60, QList<quint32>(300, 500000)}};
+        QList<LoggerSetDescription> big = {{QTime(8, 0), 60, QList<quint32>(300, 500000)}};
         QVERIFY(startOn(f, big));
         // No display frame may lead the dump here: its restart would meet the pulled cable in the
         // pointer query, which waits for the meter without a limit.
@@ -377,8 +377,7 @@ private slots:
         f.meter.setFramePeriodMs(1000000);
         testing::pumpFor(0.1);
         // Every "A" gets the claim, a query asked again after a late reply too.
-        f.meter.queuePointerReplies(
-            QList<QByteArray>(20, testing::bytes({0x02, 0xAA, 0x00, 0x04, 0x0C, 0x03})));
+        f.meter.queuePointerReplies(QList<QByteArray>(20, testing::bytes({0x02, 0xAA, 0x00, 0x04, 0x0C, 0x03})));
         QStringList progress;
         QTimer sample;
         connect(&sample, &QTimer::timeout, this, [&] {
