@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int kLastFreeAddress = 131059; // at or above it the logger counts as full
-constexpr int kLastAddress = 131071;
 
 void tell(LoggerContext& ctx, const QString& text) {
     platform::msgBox(ctx.panel, text, platform::MsgIcon::Critical);
@@ -87,11 +86,9 @@ Task<void> download(LoggerContext& ctx) {
         if (asked != DumpAsked::Sent) {
             command.end();
             if (asked == DumpAsked::Silent)
-                tell(ctx, QString::fromLatin1(MeterNotAnswering));
+                tell(ctx, PointerFailureText(line));
             else if (asked == DumpAsked::Empty)
-                tell(ctx, app.logger.MemoryPointer == kEmptyMemoryPointer
-                              ? QStringLiteral("No Data in Memory")
-                              : QStringLiteral("The meter reported a logger end address below its start!"));
+                tell(ctx, QStringLiteral("No Data in Memory"));
             co_return;
         }
         const float pointer = app.logger.MemoryPointer;
@@ -125,9 +122,14 @@ Task<void> download(LoggerContext& ctx) {
         const QByteArray image = dump.imageWithEndMark();
         command.end();
         const LoggerSplit split = SplitLoggerImage(image, app.logger.MemorySets);
-        for (const QString& row : split.rows)
-            w->GridSet->addItem(row);
         QStringList faults;
+        for (const QString& row : split.rows) {
+            if (!w->GridSet->addItem(row)) {
+                faults << QStringLiteral("The set list cannot hold every set; the first %1 are listed.")
+                              .arg(w->GridSet->rows() - 1);
+                break;
+            }
+        }
         switch (split.fault) {
         case LoggerSplit::Fault::None:
             break;
@@ -161,7 +163,7 @@ Task<void> download(LoggerContext& ctx) {
 
 QString FreeMemoryCaption(float memoryPointer) {
     const long long pointer = static_cast<long long>(memoryPointer);
-    const long long tenths = pointer >= kLastFreeAddress ? 0 : (kLastAddress - pointer) * 10 / 1024;
+    const long long tenths = pointer >= kLastFreeAddress ? 0 : (kLastMemoryAddress - pointer) * 10 / 1024;
     QString text = QLatin1Char(' ') + QString::number(tenths / 10);
     if (tenths % 10 != 0)
         text += QLatin1Char('.') + QString::number(tenths % 10);

@@ -37,7 +37,7 @@ DataFileRead ReadDataFile(QIODevice& device, platform::Grid& grid, const std::fu
             grid.setCol(2);
             grid.setText(IsMetricHeader(platform::fromAnsi(item)) ? QStringLiteral("W/(M)2")
                                                                    : QStringLiteral("Btu/(ft)2.h"));
-        } else if (!grid.tryAddAnsiItem(item)) {
+        } else if (!grid.addAnsiItem(item)) {
             return false;
         } else {
             out.rows = n;
@@ -125,11 +125,11 @@ void OpenDataFile(LoggerContext& ctx) {
     ctx.fileList = list;
     list->show();
     const QString caption = list->windowTitle();
-    platform::setBusyPointer(true);
+    platform::BusyPointer busy;
     const DataFileRead read = ReadDataFile(file, *list->Grid, [list](qint64 rows) {
         list->setWindowTitle(QString::number(rows) + QStringLiteral(" Records Completed"));
     });
-    platform::setBusyPointer(false);
+    busy.release();
     list->setWindowTitle(caption);
     file.close();
 

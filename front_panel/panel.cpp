@@ -113,6 +113,6 @@ void Panel::PaintFrame(const QByteArray& frame) {
         ShowClearPrompt(frame);
     else
         ShowNormal(frame);
-    if (!app_.display.UnitInDoubt)
+    if (!app_.display.Unit.inDoubt)
         readingInForce_ = LblValue->text();
 }

@@ -175,7 +175,10 @@ private:
     void resumeAfterStall(long long ticks);
     // One sample stamped `time`: the recording step and the list step.
     void takeSample(const QString& time);
-    void listStep(const QString& sampleLine);
+    // One row on the real-time list; false when its grid cannot hold it.
+    bool listStep(const QString& sampleLine);
+    // Closes the real-time list, with a word to the user when `why` is not empty.
+    void closeLiveList(const QString& why = {}, platform::MsgIcon icon = platform::MsgIcon::Information);
 
     RealTimeList* realTimeList_ = nullptr;
     // The reading of the last frame shown in the unit in force: what a sample takes while a

@@ -454,9 +454,13 @@ void Panel::ShowNormal(const QByteArray& frame) {
     for (int k = 0; k < 4; ++k)
         setCaption(LblCal[k], digits.mid(k, 1));
 
+    // A change into or out of "OL" counts as a change of unit does, once it holds; until then
+    // the last reading stays.
+    Settle(d.Overload, d.AnnOverload ? QStringLiteral("OL") : QString());
     if (!d.AnnOverload)
         FormatDigits(d, ByteAt(frame, 9), ByteAt(frame, 10));
-    setCaption(LblValue, MainValueText(d, d.DigitText));
+    if (!d.Overload.inDoubt)
+        setCaption(LblValue, MainValueText(d, d.DigitText));
 
     digits = FormatDigits(d, ByteAt(frame, 11), ByteAt(frame, 12));
     for (int k = 0; k < 4; ++k)
@@ -503,7 +507,7 @@ Task<void> sendKey(Panel& panel, char letter) {
     if (sent || !command.line() || panel.line.cancelled())
         co_return;
     command.end();
-    platform::msgBox(&panel, QString::fromLatin1(MeterNotAnswering), platform::MsgIcon::Critical);
+    platform::msgBox(&panel, PointerFailureText(panel.line), platform::MsgIcon::Critical);
 }
 
 } // namespace

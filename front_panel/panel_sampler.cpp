@@ -110,7 +110,7 @@ void Panel::takeSample(const QString& time) {
     s.SampleTime = time;
     const DisplayState& d = app_.display;
     const QString sampleLine =
-        s.SampleTime + QLatin1Char('\t') + (d.UnitInDoubt ? readingInForce_ : LblValue->text());
+        s.SampleTime + QLatin1Char('\t') + (d.Unit.inDoubt ? readingInForce_ : LblValue->text());
     const QString& unit = UnitInForce(d);
 
     RecordingState& rec = app_.recording;
@@ -164,25 +164,47 @@ void Panel::takeSample(const QString& time) {
 
     if (app_.liveList.ListOpen) {
         LiveListState& list = app_.liveList;
-        if (list.ListCount == kMaxEntries || unit != list.ListUnit || !realTimeList_) {
-            list.ListCount = 0;
-            list.ListOpen = false;
-            if (realTimeList_)
-                realTimeList_->Unload();
+        if (unit != list.ListUnit || !realTimeList_) {
+            closeLiveList();
             return;
         }
-        listStep(sampleLine);
+        if (list.ListCount == kMaxEntries) {
+            closeLiveList(QStringLiteral("The real-time list was closed: it holds %1 rows, the most it can")
+                              .arg(static_cast<qint64>(kMaxEntries)),
+                          platform::MsgIcon::Information);
+            return;
+        }
+        if (!listStep(sampleLine)) {
+            closeLiveList(QStringLiteral("The real-time list was closed: it cannot hold another row (%1 rows "
+                                         "listed)")
+                              .arg(static_cast<qint64>(list.ListCount)),
+                          platform::MsgIcon::Critical);
+            return;
+        }
     }
     s.SampleTickCount = 1;
 }
 
-void Panel::listStep(const QString& sampleLine) {
+void Panel::closeLiveList(const QString& why, platform::MsgIcon icon) {
+    app_.liveList.ListCount = 0;
+    app_.liveList.ListOpen = false;
+    if (realTimeList_)
+        realTimeList_->Unload();
+    // The sampler may run inside a command's wait for the meter: the box must not hold it.
+    if (!why.isEmpty())
+        platform::msgNotice(this, why, icon);
+}
+
+bool Panel::listStep(const QString& sampleLine) {
     LiveListState& list = app_.liveList;
-    list.ListCount += 1;
     platform::Grid& grid = *realTimeList_->Grid;
-    grid.addItem(QString::number(static_cast<qint64>(list.ListCount)) + QLatin1Char('\t') + sampleLine);
+    const float count = list.ListCount + 1;
+    if (!grid.addItem(QString::number(static_cast<qint64>(count)) + QLatin1Char('\t') + sampleLine))
+        return false;
+    list.ListCount = count;
     grid.setRow(grid.rows() - 1);
     // Up to 15 data rows the list stands still; from the 16th on it scrolls one row per row.
     if (grid.row() > 15)
         grid.setTopRow(grid.topRow() + 1);
+    return true;
 }

@@ -19,15 +19,12 @@ namespace {
 constexpr int kPcMax = 86400;
 constexpr int kMeterMax = 60;
 
-// The nearest whole number, an exact half going to the even neighbour; nullopt beyond the
-// 32-bit signed range (and for what is no finite number).
-std::optional<std::int64_t> roundHalfEven(double v) {
+// The nearest whole number, an exact half going to the even neighbour, as the number texts
+// round; nullopt beyond the 32-bit signed range (and for what is no finite number).
+std::optional<std::int64_t> wholeNumberOf(double v) {
     if (!std::isfinite(v))
         return std::nullopt;
-    double r = std::floor(v);
-    const double frac = v - r;
-    if (frac > 0.5 || (frac == 0.5 && std::fmod(r, 2.0) != 0.0))
-        r += 1.0;
+    const double r = RoundHalfEven(v);
     if (r < std::numeric_limits<std::int32_t>::min() || r > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
     return static_cast<std::int64_t>(r);
@@ -38,7 +35,7 @@ QString intervalPrompt(int max) {
 }
 
 void tellSilent(Panel& p) {
-    platform::msgBox(&p, QString::fromLatin1(MeterNotAnswering), platform::MsgIcon::Critical);
+    platform::msgBox(&p, PointerFailureText(p.line), platform::MsgIcon::Critical);
 }
 
 void setPcInterval(Panel& p) {
@@ -116,7 +113,7 @@ std::optional<int> PcIntervalFromAnswer(const QString& answer) {
     const double v = QLocale::c().toDouble(text, &ok);
     if (!ok)
         return std::nullopt;
-    const std::optional<std::int64_t> t = roundHalfEven(v);
+    const std::optional<std::int64_t> t = wholeNumberOf(v);
     if (!t)
         return std::nullopt;
     return static_cast<int>(std::clamp<std::int64_t>(*t, 1, kPcMax));
@@ -126,7 +123,7 @@ std::optional<int> MeterIntervalFromAnswer(const QString& answer) {
     const double v = LeadingNumber(answer);
     if (v == 0)
         return std::nullopt;
-    const std::optional<std::int64_t> t = roundHalfEven(v);
+    const std::optional<std::int64_t> t = wholeNumberOf(v);
     if (!t)
         return std::nullopt;
     return static_cast<int>(std::clamp<std::int64_t>(*t, 1, kMeterMax));

@@ -60,7 +60,7 @@ void AskSaveFileName(platform::CommonDialog& Cmd1, RecordingState& rec) {
 
 bool SaveGridToFile(QWidget& window, platform::Grid& grid, RecordingState& rec) {
     const HoldWindow hold(&window);
-    platform::setBusyPointer(true);
+    platform::BusyPointer busy;
     const QString caption = window.windowTitle();
     const QString& path = rec.SaveFileName;
 
@@ -95,7 +95,7 @@ bool SaveGridToFile(QWidget& window, platform::Grid& grid, RecordingState& rec) 
     }
     window.setWindowTitle(caption);
     rec.FileChosen = false;
-    platform::setBusyPointer(false);
+    busy.release(); // not over the message
     if (!ok) {
         const QString shown = QDir::toNativeSeparators(path);
         const QString what =
@@ -121,15 +121,16 @@ void SaveList(QWidget& window, platform::Grid& grid, RecordingState& rec, platfo
                          platform::MsgIcon::Critical);
         return;
     }
-    platform::setBusyPointer(true);
+    platform::BusyPointer busy;
     // A cancel must not fall back on a file chosen earlier.
     rec.FileChosen = false;
     AskSaveFileName(Cmd1, rec);
+    // The export shows its own hourglass while it writes and puts it back before any message.
+    busy.release();
     // A list unloaded while the dialog was open still holds its rows: they are saved as the user
     // asked, not lost with the window.
     if (rec.FileChosen)
         SaveGridToFile(window, grid, rec);
-    platform::setBusyPointer(false);
 }
 
 QString PrintedRow(const QString& c0, const QString& c1, const QString& c2) {
@@ -155,7 +156,7 @@ bool PrintGrid(QWidget& window, platform::Grid& grid, MeterLine& line) {
     if (printing)
         return false;
     printing = true;
-    platform::setBusyPointer(true);
+    platform::BusyPointer busy;
     line.pausePolling();
     // The pump below may unload the list window (held, it and its grid stay until the print
     // is done) or, for a window that is not held, delete it and its grid.
@@ -189,7 +190,7 @@ bool PrintGrid(QWidget& window, platform::Grid& grid, MeterLine& line) {
     if (!failure.isEmpty())
         printer.abortDoc();
 
-    platform::setBusyPointer(false);
+    busy.release(); // not over the message
     if (win)
         win->setWindowTitle(caption);
     line.resumePolling();

@@ -150,10 +150,16 @@ void Memory::GridSet_Click() {
     list->show();
 
     QString caption;
+    int listed = n;
     for (int i = 1; i <= n; ++i) {
         const LoggerDataRows rows = LoggerSetDataRows(set, i, interval);
-        list->GridM->addItem(rows.metric);
-        list->GridI->addItem(rows.imperial);
+        if (!list->GridM->addItem(rows.metric) || !list->GridI->addItem(rows.imperial)) {
+            // Both lists keep the same records.
+            listed = i - 1;
+            list->GridM->setRows(listed + 1);
+            list->GridI->setRows(listed + 1);
+            break;
+        }
         // Nothing is pumped in this loop: only a changed caption is worth handing to the window.
         QString text = SetDecodeProgressCaption(i, n);
         if (text != caption) {
@@ -165,6 +171,13 @@ void Memory::GridSet_Click() {
     list->setWindowTitle(IsSuspectLoggerSet(set) && n > 0 ? QStringLiteral("Data List - suspect data")
                                                           : QString::fromLatin1(DataList::Caption));
     ctx_.line->resumePolling();
+    if (listed < n)
+        platform::msgNotice(
+            list,
+            QStringLiteral("The data list cannot hold the whole set: %1 of its %2 records are listed.")
+                .arg(listed)
+                .arg(n),
+            platform::MsgIcon::Critical);
 }
 
 namespace {
@@ -194,7 +207,7 @@ Task<void> deleteLoggerMemory(Memory& window, LoggerContext& ctx) {
     }
     command.end();
     if (!hold.gone())
-        platform::msgBox(&window, QString::fromLatin1(MeterNotAnswering), platform::MsgIcon::Critical);
+        platform::msgBox(&window, PointerFailureText(*ctx.line), platform::MsgIcon::Critical);
 }
 
 } // namespace

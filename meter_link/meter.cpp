@@ -174,10 +174,12 @@ Task<DumpAsked> CmdDumpLoggerMemory(MeterLine& line, std::function<bool()> ready
     const bool answered = co_await ReadMemoryPointer(line);
     if (!answered)
         co_return line.stopped() ? DumpAsked::Cancelled : DumpAsked::Silent;
-    if (line.logger().MemoryPointer <= kEmptyMemoryPointer)
+    if (line.logger().MemoryPointer == kEmptyMemoryPointer)
         co_return DumpAsked::Empty;
     if ((ready && !ready()) || line.stopped())
         co_return DumpAsked::Cancelled;
+    // The meter streams its display until "F": bytes that came before it cannot be the dump.
+    line.flush();
     line.sendLetter('F');
     const Waited paused = co_await line.pause(kDelayDump);
     if (paused == Waited::Gone)

@@ -13,10 +13,9 @@
 
 // ---- layouts (byte positions in comments count from 1, as the meter numbers them) ----
 
-constexpr int kEmptyMemoryPointer = 1023; // end address of an empty logger, and address of its first byte
-constexpr int kDumpOverhead = 1008;       // a dump is MemoryPointer - 1008 bytes long
-constexpr int kDumpImageStart = 15;       // the image starts at dump byte 15
-constexpr int kSetHeadLength = 10;        // marker and head of a logger set
+constexpr int kDumpOverhead = 1008; // a dump is MemoryPointer - 1008 bytes long
+constexpr int kDumpImageStart = 15; // the image starts at dump byte 15
+constexpr int kSetHeadLength = 10;  // marker and head of a logger set
 constexpr int kRecordLength = 3;
 
 // The 4 bytes 00 55 AA 00 that open every logger set.
@@ -104,10 +103,11 @@ constexpr int kMaxIntervalAttempts = 100;
 Task<std::optional<int>> CmdReadLoggerInterval(MeterLine& line);
 // Flush; "A"; "G"; 0.02 s; the two payload bytes.
 Task<bool> CmdSetLoggerInterval(MeterLine& line, int seconds);
-// "A"; unless the logger is empty, `ready` (the logger window shown), then "F" and 0.2 s. An end
-// address below 1023 counts as empty too, as it leaves no dump to ask for. Nothing more is sent
-// when `ready` returns false or the command is cancelled. The caller then collects the dump with
-// a LoggerDumpCollector of LoggerDumpLength(MemoryPointer).
+// "A"; unless the logger is empty, `ready` (the logger window shown), then the waiting bytes
+// dropped, "F" and 0.2 s. The "A" exchange takes only an end address the meter can have, so "F"
+// never asks for more than its memory holds. Nothing more is sent when `ready` returns false or
+// the command is cancelled. The caller then collects the dump with a LoggerDumpCollector of
+// LoggerDumpLength(MemoryPointer).
 enum class DumpAsked { Sent, Empty, Silent, Cancelled };
 Task<DumpAsked> CmdDumpLoggerMemory(MeterLine& line, std::function<bool()> ready = {});
 // "A"; "C"; 0.02 s; the four payload bytes. `when` is the PC's time taken before the call, so

@@ -3,7 +3,6 @@
 #include "meter_link/decode.h"
 #include "meter_link/rs232.h"
 #include "platform/clock.h"
-#include "platform/pump.h"
 
 #include <algorithm>
 #include <cmath>
@@ -219,6 +218,7 @@ void MeterLine::cancelCommand() {
 
 void MeterLine::flush() {
     Flush(COM);
+    COM.discardInput();
 }
 
 void MeterLine::send(const QByteArray& bytes) {
@@ -239,6 +239,7 @@ int MeterLine::waiting() const {
 
 Task<bool> MeterLine::readMemoryPointer(int maxSends) {
     Flush(COM);
+    pointerUnreadable_ = false;
     int total = 0;
     for (;;) {
         if (COM.deviceLost()) { // a pulled cable: nothing to wait for
@@ -254,16 +255,25 @@ Task<bool> MeterLine::readMemoryPointer(int maxSends) {
                 co_return false;
             reply = COM.input(); // each read replaces the last: a reply split over sends is not assembled
         } while (reply.size() < 6 && total < maxSends && !COM.deviceLost());
-        if (reply.size() < 6 || (total >= maxSends && !IsMemoryPointerReply(reply))) {
+        // A wrong frame, or an end address the meter cannot have: a damaged reply, asked again.
+        if (IsMemoryPointerReply(reply) && IsPossibleMemoryPointer(MemoryPointerOf(reply))) {
+            logger_.MemoryPointer = static_cast<float>(MemoryPointerOf(reply));
+            setStatus(portCaption());
+            co_return true;
+        }
+        if (reply.size() < 6) {
             setStatus(QStringLiteral("No COM"));
             co_return false;
         }
-        if (!IsMemoryPointerReply(reply))
-            continue;
-        logger_.MemoryPointer = static_cast<float>(MemoryPointerOf(reply));
-        setStatus(portCaption());
-        co_return true;
+        if (total >= maxSends) {
+            pointerUnreadable_ = true; // the meter answers, but nothing it says can be read
+            co_return false;
+        }
     }
+}
+
+QString PointerFailureText(const MeterLine& line) {
+    return QString::fromLatin1(line.pointerUnreadable() ? MeterUnreadable : MeterNotAnswering);
 }
 
 // ---- the poll ----
@@ -305,7 +315,10 @@ void MeterLine::onStep() {
         sendQuery();
         return;
     }
-    logger_.MemoryPointer = static_cast<float>(MemoryPointerOf(reply));
+    // The poll only needs the meter to answer: an end address it cannot have is not kept, and the
+    // stream is asked for all the same, so a damaged reply never holds up the mirror.
+    if (IsPossibleMemoryPointer(MemoryPointerOf(reply)))
+        logger_.MemoryPointer = static_cast<float>(MemoryPointerOf(reply));
     COM.output(QStringLiteral("M"));
     streamStale_ = false;
     retry_ = 0;

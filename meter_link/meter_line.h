@@ -77,9 +77,14 @@ public:
 
     // ---- the exchanges a command may make, only while it holds the line ----
     // A command never waits on the stack: it awaits the line, which resumes it from the event loop.
+    // Drops every byte received so far, those still on their way in from the system included.
     void flush();
-    // The "A" exchange: sets LoggerState::MemoryPointer. Gives up after `maxSends` unanswered sends.
+    // The "A" exchange: sets LoggerState::MemoryPointer. Gives up after `maxSends` sends without
+    // a usable reply.
     Task<bool> readMemoryPointer(int maxSends);
+    // The last "A" exchange gave up on replies that came but could not be read (a wrong frame or
+    // an end address the meter cannot have), not on a silent meter.
+    bool pointerUnreadable() const { return pointerUnreadable_; }
     void send(const QByteArray& bytes);
     void sendLetter(char letter);
     QByteArray readAll();
@@ -153,6 +158,7 @@ private:
     QTimer resumeTimer_;
     bool cancelled_ = false;
     bool dying_ = false;
+    bool pointerUnreadable_ = false;
 };
 
 // A command's hold on the line, for as long as it lives. Taken only when no other command runs
@@ -185,3 +191,6 @@ constexpr int kCommandPointerSends = 250;
 constexpr int kFrameWaits = 8;    // empty one-second waits before "No COM"
 constexpr int kMaxBadFrames = 50; // frames in a row without their markers
 inline const char* const MeterNotAnswering = "The meter does not answer, try again !";
+inline const char* const MeterUnreadable = "The meter's answer could not be read, try again !";
+// What a command tells the user when its "A" exchange gave up: silence or unreadable replies.
+QString PointerFailureText(const MeterLine& line);

@@ -16,6 +16,14 @@ struct LinkState {
     bool KeyBusy = false;           // a guarded meter exchange is running
 };
 
+// A text of the display that counts only once it holds over a few normal frames.
+struct SettledText {
+    QString settled;      // the text that held last
+    QString run;          // the text of the latest normal frames...
+    int runFrames = 0;    // ...and how many in a row showed it (0 before the first)
+    bool inDoubt = false; // the latest frame's text is a change that has not held yet
+};
+
 struct DisplayState {
     // FlagByte1
     bool AnnHold = false, AnnMax = false, AnnMin = false, AnnAvg = false;
@@ -33,11 +41,10 @@ struct DisplayState {
     QString DigitText;       // result of the last FormatDigits
     QString DisplayUnitText; // unit of the current reading, empty until the first normal frame
 
-    // A new unit counts once it holds over a few frames (settled_unit.h).
-    QString SettledUnitText;  // the unit that held last
-    QString UnitRunText;      // the unit of the latest normal frames...
-    int UnitRunFrames = 0;    // ...and how many in a row showed it (0 before the first)
-    bool UnitInDoubt = false; // DisplayUnitText is a new unit that has not held yet
+    // A change of unit, or into or out of "OL", counts once it holds over a few frames
+    // (settled_unit.h).
+    SettledText Unit;     // of DisplayUnitText
+    SettledText Overload; // "OL" while the main value shows it, else empty
 };
 
 struct SamplingState {

@@ -26,3 +26,7 @@ bool IsMemoryPointerReply(const QByteArray& reply) {
 int MemoryPointerOf(const QByteArray& reply) {
     return ByteAt(reply, 3) * 65536 + ByteAt(reply, 4) * 256 + ByteAt(reply, 5);
 }
+
+bool IsPossibleMemoryPointer(int pointer) {
+    return pointer >= kEmptyMemoryPointer && pointer <= kLastMemoryAddress;
+}

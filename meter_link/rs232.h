@@ -25,9 +25,14 @@ bool IsMemoryPointerReply(const QByteArray& reply);
 // The end address a usable reply carries, 0 to 0xFFFFFF.
 int MemoryPointerOf(const QByteArray& reply);
 
+constexpr int kEmptyMemoryPointer = 1023;  // end address of an empty logger, and address of its first byte
+constexpr int kLastMemoryAddress = 131071; // the top of the 128 K logger memory
+// An end address the meter can have. The reply carries no checksum: one outside this range is a
+// damaged reply, never a size to ask the meter for.
+bool IsPossibleMemoryPointer(int pointer);
+
 // "COM3" for port 3.
 QString PortCaption(int portNumber);
 
 constexpr double kDelayShort = 0.02;
 constexpr double kDelayDump = 0.2;
-constexpr int kMaxPointerSends = 1000;

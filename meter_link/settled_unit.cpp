@@ -1,22 +1,25 @@
 #include "meter_link/settled_unit.h"
 
-void SettleUnit(DisplayState& d) {
-    const QString& shown = d.DisplayUnitText;
-    if (d.UnitRunFrames > 0 && shown == d.UnitRunText) {
-        if (d.UnitRunFrames < kUnitSettleFrames)
-            ++d.UnitRunFrames;
+void Settle(SettledText& s, const QString& shown) {
+    if (s.runFrames > 0 && shown == s.run) {
+        if (s.runFrames < kSettleFrames)
+            ++s.runFrames;
     } else {
-        // The very first unit has nothing before it to be mistaken for.
-        if (d.UnitRunFrames == 0)
-            d.SettledUnitText = shown;
-        d.UnitRunText = shown;
-        d.UnitRunFrames = 1;
+        // The very first text has nothing before it to be mistaken for.
+        if (s.runFrames == 0)
+            s.settled = shown;
+        s.run = shown;
+        s.runFrames = 1;
     }
-    if (d.UnitRunFrames >= kUnitSettleFrames)
-        d.SettledUnitText = shown;
-    d.UnitInDoubt = shown != d.SettledUnitText;
+    if (s.runFrames >= kSettleFrames)
+        s.settled = shown;
+    s.inDoubt = shown != s.settled;
+}
+
+void SettleUnit(DisplayState& d) {
+    Settle(d.Unit, d.DisplayUnitText);
 }
 
 const QString& UnitInForce(const DisplayState& d) {
-    return d.UnitInDoubt ? d.SettledUnitText : d.DisplayUnitText;
+    return d.Unit.inDoubt ? d.Unit.settled : d.DisplayUnitText;
 }

@@ -431,15 +431,11 @@ QString Grid::shownTextAt(int r, int c) const {
     return model_->shownCell(r, c);
 }
 
-void Grid::addItem(const QString& item) {
-    tryAddItem(item);
-}
-
-bool Grid::tryAddItem(QStringView item) {
+bool Grid::addItem(const QString& item) {
     return model_->appendRow(item);
 }
 
-bool Grid::tryAddAnsiItem(QByteArrayView item) {
+bool Grid::addAnsiItem(QByteArrayView item) {
     return model_->appendAnsiRow(item);
 }
 

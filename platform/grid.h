@@ -33,13 +33,11 @@ public:
     void setText(const QString& t);
     QString textAt(int r, int c) const;
     // Appends a row below the last; the item is split at TABs into cells from column 0 on.
-    // Cells beyond the last column are dropped.
-    void addItem(const QString& item);
-    // The same for an item in ANSI (Windows-1252), as data files are read. False, with nothing
-    // added, when the row cannot be held: the grid's byte limit, its row limit or memory would be
-    // exceeded.
-    bool tryAddItem(QStringView item);
-    bool tryAddAnsiItem(QByteArrayView item);
+    // Cells beyond the last column are dropped. False, with nothing added, when the row cannot be
+    // held: the grid's byte limit, its row limit or memory would be exceeded.
+    bool addItem(const QString& item);
+    // The same for an item in ANSI (Windows-1252), as data files are read.
+    bool addAnsiItem(QByteArrayView item);
     // First data row shown under the fixed row (1 when not scrolled).
     int topRow() const;
     void setTopRow(int r);

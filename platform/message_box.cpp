@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -48,12 +49,13 @@ void msgNotice(QWidget* parent, const QString& text, MsgIcon icon, const QString
     box->show();
 }
 
-void setBusyPointer(bool busy) {
-    if (busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
+BusyPointer::BusyPointer() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void BusyPointer::release() {
+    if (std::exchange(on_, false))
+        QApplication::restoreOverrideCursor();
 }
 
 } // namespace platform

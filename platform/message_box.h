@@ -34,7 +34,19 @@ using MsgResponder = std::function<MsgResult(const MsgRecord&)>;
 // Replaces the real box; pass an empty function to restore it.
 void setMsgResponder(MsgResponder responder);
 
-// The hourglass pointer for the whole application, and back.
-void setBusyPointer(bool busy);
+// The hourglass pointer for the whole application while it lives. Guards nest: each puts back
+// only the pointer it set, so an inner one that ends leaves an outer one's hourglass on.
+class BusyPointer {
+public:
+    BusyPointer();
+    ~BusyPointer() { release(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+    // Puts back the pointer now rather than at the end of the scope.
+    void release();
+
+private:
+    bool on_ = true;
+};
 
 } // namespace platform

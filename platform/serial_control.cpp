@@ -436,6 +436,11 @@ void SerialControl::setInBufferCount(int n) {
         port_.readAll();
 }
 
+void SerialControl::discardInput() {
+    if (port_.isOpen())
+        port_.clear(QSerialPort::Input);
+}
+
 void SerialControl::onError(QSerialPort::SerialPortError e) {
     // A hang-up, an end of file or a failed read or write: the device went away (adapter
     // unplugged, the other end closed). Qt leaves its read notifier armed after a read error, so

@@ -1,6 +1,6 @@
 // The serial-port control: port number, settings text, open, binary reads and writes, count of
-// waiting bytes. The program polls it; it raises no events of its own to the program, except
-// that a device that goes away is closed and reopened in the background.
+// waiting bytes. It tells when bytes arrive (readyRead), and when the device goes away and comes
+// back (lost, restored): a device that goes away is closed and reopened in the background.
 #pragma once
 
 #include <QByteArray>
@@ -127,6 +127,9 @@ public:
     int inBufferCount() const;
     // Setting the count to 0 discards the waiting bytes.
     void setInBufferCount(int n);
+    // Discards every byte received and not yet read, also those the system holds that have not
+    // reached the waiting count yet.
+    void discardInput();
 
     // True while the device is lost and being reopened.
     bool deviceLost() const { return wanted_ && !port_.isOpen(); }

@@ -93,8 +93,8 @@ void TestHangUp::deviceGoesAndComesBack() {
     QVERIFY(panel.Form_Load());
     QVERIFY(waitUntil([&] { return frames > 3; }));
 
-    // The program's waits may be nested inside one another while the device is gone, so what
-    // happens meanwhile is watched from timers, which run inside any wait.
+    // What happens while the device is gone is watched from timers, which run between the
+    // program's own events.
     QString labelWhileGone;
     double cpuWhileGone = -1;
     bool secondStarted = false;

@@ -19,14 +19,14 @@
 #include <QTimer>
 #include <functional>
 
-using standin::LoggerSetSpec;
+using standin::LoggerSetDescription;
 using testing::PanelFixture;
 using testing::waitUntil;
 
 namespace {
 
-const QList<LoggerSetSpec> kTwoSets = {{QTime(23, 59, 59), 60, {0x01E240, 0x0F4240}},
-                                       {QTime(9, 30, 5), 30, {1, 2, 3, 4, 5}}};
+const QList<LoggerSetDescription> kTwoSets = {{QTime(23, 59, 59), 60, {0x01E240, 0x0F4240}},
+                                              {QTime(9, 30, 5), 30, {1, 2, 3, 4, 5}}};
 
 // Three sets of zero readings with 19 bytes put into set 1's fourth record: they run together.
 QByteArray mergedSets() {
@@ -36,7 +36,7 @@ QByteArray mergedSets() {
     return image.insert(19, QByteArray(19, '\0'));
 }
 
-bool startOn(PanelFixture& f, const QList<LoggerSetSpec>& sets) {
+bool startOn(PanelFixture& f, const QList<LoggerSetDescription>& sets) {
     if (!f.start())
         return false;
     f.meter.setDumpPace(0);
@@ -72,6 +72,24 @@ bool clickMemoryThenMidway(PanelFixture& f, const std::function<void(Memory*)>& 
     poke.stop();
     return ran;
 }
+
+// Runs `action` with every window that is shown while it lives.
+class OnWindowShown : public QObject {
+public:
+    explicit OnWindowShown(std::function<void(QObject*)> action) : action_(std::move(action)) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Show && watched->isWidgetType())
+            action_(watched);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*)> action_;
+};
 
 QStringList setRows(Memory* m) {
     QStringList out;
@@ -149,16 +167,16 @@ private slots:
     }
 
     void download_data() {
-        QTest::addColumn<QList<LoggerSetSpec>>("sets");
+        QTest::addColumn<QList<LoggerSetDescription>>("sets");
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QList<int>>("lengths");
-        QTest::newRow("one record (pointer 1036)") << QList<LoggerSetSpec>{{QTime(9, 30, 5), 60, {7}}}
+        QTest::newRow("one record (pointer 1036)") << QList<LoggerSetDescription>{{QTime(9, 30, 5), 60, {7}}}
                                                    << QStringList{"1|09:30:05|60|1"} << QList<int>{13};
         QTest::newRow("two sets of 2 and 5")
             << kTwoSets << QStringList{"1|23:59:59|60|2", "2|09:30:05|30|5"} << QList<int>{16, 25};
     }
     void download() {
-        QFETCH(QList<LoggerSetSpec>, sets);
+        QFETCH(QList<LoggerSetDescription>, sets);
         QFETCH(QStringList, rows);
         QFETCH(QList<int>, lengths);
         PanelFixture f;
@@ -168,9 +186,7 @@ private slots:
 
         // "A" (once or more), then "F" and nothing else until the command has ended.
         const QString line = f.meter.commandLetters();
-        // A display frame that slips in between the pointer reply and "F" leads the dump and makes
-        // it start again, as it does on the meter: a busy machine sees that now and then.
-        QVERIFY2(QRegularExpression(QStringLiteral("^(A+F)+$")).match(line).hasMatch(), qPrintable(line));
+        QVERIFY2(QRegularExpression(QStringLiteral("^A+F$")).match(line).hasMatch(), qPrintable(line));
         Memory* m = f.panel->loggerContext.memory;
         QVERIFY(m && m->isVisible());
         QVERIFY(f.app.logger.MemoryFormOpen);
@@ -223,6 +239,29 @@ private slots:
         const QString line = f.meter.commandLetters();
         QVERIFY2(QRegularExpression(QStringLiteral("^A+FA+F")).match(line).hasMatch(), qPrintable(line));
         QCOMPARE(setRows(f.panel->loggerContext.memory).size(), 2);
+        QVERIFY(f.messages.boxes.isEmpty());
+        checkIdle(f);
+    }
+
+    void frameBeforeTheDumpIsDropped() {
+        // The meter streams its display until "F": a frame that comes in after the pointer reply,
+        // while the logger window opens, is no part of the dump.
+        PanelFixture f;
+        QVERIFY(startOn(f, kTwoSets));
+        QVERIFY(f.quiet());
+        bool sent = false;
+        OnWindowShown shown([&](QObject* w) {
+            if (sent || !qobject_cast<Memory*>(w))
+                return;
+            sent = true;
+            f.meter.sendRaw(f.meter.currentFrame());
+        });
+        f.meter.clearLog();
+        clickMemory(f);
+        QVERIFY(sent);
+        const QString line = f.meter.commandLetters();
+        QVERIFY2(QRegularExpression(QStringLiteral("^A+F$")).match(line).hasMatch(), qPrintable(line));
+        QCOMPARE(setRows(f.panel->loggerContext.memory), (QStringList{"1|23:59:59|60|2", "2|09:30:05|30|5"}));
         QVERIFY(f.messages.boxes.isEmpty());
         checkIdle(f);
     }
@@ -304,7 +343,7 @@ private slots:
 
     void pulledCableEndsTheDownload() {
         PanelFixture f;
-        QList<LoggerSetSpec> big = {{QTime(8, 0), 60, QList<quint32>(300, 500000)}};
+        QList<LoggerSetDescription> big = {{QTime(8, 0), 60, QList<quint32>(300, 500000)}};
         QVERIFY(startOn(f, big));
         // No display frame may lead the dump here: its restart would meet the pulled cable in the
         // pointer query, which waits for the meter without a limit.
@@ -387,13 +426,16 @@ private slots:
         QCOMPARE(f.panel->loggerContext.memory->LblMessage->text(), QStringLiteral("100,0% Completed"));
     }
 
-    void emptyLogger_data() {
+    void noDumpToAskFor_data() {
         QTest::addColumn<quint32>("end");
         QTest::addColumn<QString>("text");
-        QTest::newRow("1023") << 1023u << "No Data in Memory";
-        QTest::newRow("below 1023") << 256u << "The meter reported a logger end address below its start!";
+        QTest::newRow("empty logger") << 1023u << "No Data in Memory";
+        // The reply has no checksum: an end address the memory cannot have is a damaged reply,
+        // asked again until the query's bound, never a size to wait for.
+        QTest::newRow("below 1023") << 256u << QString::fromLatin1(MeterUnreadable);
+        QTest::newRow("16.7 M") << 0xFFFFFFu << QString::fromLatin1(MeterUnreadable);
     }
-    void emptyLogger() {
+    void noDumpToAskFor() {
         QFETCH(quint32, end);
         QFETCH(QString, text);
         PanelFixture f;
@@ -406,6 +448,26 @@ private slots:
         QVERIFY(!f.meter.commandLetters().contains(QLatin1Char('F')));
         QVERIFY(!f.panel->loggerContext.memory);
         QVERIFY(!f.app.logger.MemoryFormOpen);
+        checkIdle(f);
+        // The poll's own query takes the same replies: the mirror goes on all the same.
+        f.meter.clearLog();
+        QSignalSpy painted(f.panel.get(), &Panel::framePainted);
+        QVERIFY(waitUntil([&] { return f.meter.commandLetters().contains(QLatin1Char('M')); }));
+        QVERIFY(painted.wait(20000));
+    }
+
+    void damagedPointerIsAskedAgain() {
+        PanelFixture f;
+        QVERIFY(startOn(f, kTwoSets));
+        QVERIFY(f.quiet()); // the damaged reply goes to the download's query, not the poll's
+        f.meter.queuePointerReplies({testing::bytes({0x02, 0xAA, 0xFF, 0xFF, 0xFF, 0x03})});
+        f.meter.clearLog();
+        clickMemory(f);
+        const QString line = f.meter.commandLetters();
+        QVERIFY2(QRegularExpression(QStringLiteral("^AA+F$")).match(line).hasMatch(), qPrintable(line));
+        QCOMPARE(f.app.logger.MemoryPointer, float(f.meter.endAddress()));
+        QCOMPARE(setRows(f.panel->loggerContext.memory), (QStringList{"1|23:59:59|60|2", "2|09:30:05|30|5"}));
+        QVERIFY(f.messages.boxes.isEmpty());
         checkIdle(f);
     }
 

@@ -30,6 +30,7 @@ private slots:
     void secondListClickKeepsFirstUnit();
     void closesOnUnitChangeAndReopensFromOne();
     void closesAtRowLimit();
+    void closesWhenItsGridIsFull();
     void userCloseClearsState();
     void saveWhileRecordingOnlyRefuses();
     void saveWritesTheList();
@@ -219,9 +220,27 @@ void TestRealTimeList::closesAtRowLimit() {
     f.tick();
     QVERIFY(f.app.liveList.ListOpen);
     QCOMPARE(f.list()->Grid->textAt(1, 0), QStringLiteral("86400"));
+    QVERIFY(f.messages.boxes.isEmpty());
     f.tick();
     QVERIFY(!f.app.liveList.ListOpen);
     QVERIFY(!f.list());
+    QCOMPARE(f.messages.texts(),
+             QStringList{"The real-time list was closed: it holds 86400 rows, the most it can"});
+}
+
+void TestRealTimeList::closesWhenItsGridIsFull() {
+    // A row the grid cannot hold is not dropped without a word: the list closes and says so.
+    SamplerFixture f;
+    f.click(QStringLiteral("List"));
+    f.tick(2);
+    f.list()->Grid->setByteLimit(0);
+    f.tick();
+    QVERIFY(!f.app.liveList.ListOpen);
+    QVERIFY(!f.list());
+    QCOMPARE(f.messages.texts(),
+             QStringList{"The real-time list was closed: it cannot hold another row (2 rows listed)"});
+    f.tick(); // the sampler goes on without a list
+    QVERIFY(f.ends.codes().isEmpty());
 }
 
 void TestRealTimeList::userCloseClearsState() {

@@ -94,6 +94,8 @@ QByteArray displayFrame(int flags2, int flags3, int mainHi, int mainLo) {
 const QByteArray kWattFrame = displayFrame(0x40, 0x05, 0x81, 0x25);
 const QByteArray kFlippedFrame = displayFrame(0x40, 0x01, 0x81, 0x25);
 const QByteArray kKiloFrame = displayFrame(0x90, 0x05, 0x08, 0x12);
+// "812.5" with the overload bit (byte 5, bit 4) flipped: "OL".
+const QByteArray kOverloadFrame = QByteArray(kWattFrame).replace(4, 1, "\x10");
 
 // The record lines of a recording file, header left out.
 QList<QByteArray> records(const QString& file) {
@@ -177,6 +179,9 @@ private slots:
     void failingWriteStopsAndKeepsTheCount();
     void unitChangeMustHold_data();
     void unitChangeMustHold();
+    void overloadMustHold_data();
+    void overloadMustHold();
+    void noisyFrameFromTheMeterKeepsRecording_data();
     void noisyFrameFromTheMeterKeepsRecording();
     void fullDiskCutsBackToTheLastRecord_data();
     void fullDiskCutsBackToTheLastRecord();
@@ -636,9 +641,54 @@ void TestRecording::unitChangeMustHold() {
     QCOMPARE(f.list()->Grid->textAt(2, 2), QStringLiteral("812.5"));
 }
 
+void TestRecording::overloadMustHold_data() {
+    QTest::addColumn<QByteArray>("first");         // painted before the first sample
+    QTest::addColumn<QList<QByteArray>>("frames"); // painted between the first and second sample
+    QTest::addColumn<QByteArray>("second");        // the second sample's reading
+    const QByteArray ol = "OL", w = "812.5";
+    QTest::newRow("one frame with the overload bit flipped")
+        << kWattFrame << QList<QByteArray>{kOverloadFrame, kWattFrame} << w;
+    QTest::newRow("a flipped frame just before the sample")
+        << kWattFrame << QList<QByteArray>{kWattFrame, kOverloadFrame} << w;
+    QTest::newRow("two frames of OL") << kWattFrame << QList<QByteArray>{kOverloadFrame, kOverloadFrame} << w;
+    QTest::newRow("OL held over three frames")
+        << kWattFrame << QList<QByteArray>{kOverloadFrame, kOverloadFrame, kOverloadFrame} << ol;
+    QTest::newRow("one frame out of OL")
+        << kOverloadFrame << QList<QByteArray>{kWattFrame, kOverloadFrame} << ol;
+    QTest::newRow("a reading held over three frames after OL")
+        << kOverloadFrame << QList<QByteArray>{kWattFrame, kWattFrame, kWattFrame} << w;
+}
+
+void TestRecording::overloadMustHold() {
+    // Frames carry no checksum: "OL" one frame shows, or one frame without it, is not yet a change.
+    QFETCH(QByteArray, first);
+    QFETCH(QList<QByteArray>, frames);
+    QFETCH(QByteArray, second);
+    SamplerFixture f;
+    f.panel->PaintFrame(first);
+    const QByteArray firstReading = first == kOverloadFrame ? "OL" : "812.5";
+    const QString file = f.path(QStringLiteral("overload.txt"));
+    f.startRecording(file);
+    f.tick();
+    for (const QByteArray& frame : frames)
+        f.panel->PaintFrame(frame);
+    QCOMPARE(f.panel->LblValue->text(), QString::fromLatin1(second)); // the mirror shows the same
+    f.tick();
+    QVERIFY(f.app.recording.Recording);
+    QCOMPARE(records(file),
+             (QList<QByteArray>{"1\t10:00:01\t" + firstReading + "\r", "2\t10:00:02\t" + second + "\r"}));
+}
+
+void TestRecording::noisyFrameFromTheMeterKeepsRecording_data() {
+    QTest::addColumn<QByteArray>("damaged");
+    QTest::newRow("unit bit flipped") << kFlippedFrame;
+    QTest::newRow("overload bit flipped") << kOverloadFrame;
+}
+
 void TestRecording::noisyFrameFromTheMeterKeepsRecording() {
-    // Through the serial line: the meter sends one frame with its unit bit flipped, and a sample
-    // falls while that frame is on the display.
+    // Through the serial line: the meter sends one damaged frame, and a sample falls while that
+    // frame is on the display.
+    QFETCH(QByteArray, damaged);
     testing::PanelFixture f;
     QVERIFY(f.start());
     f.panel->Timer2.stop(); // samples come from the test
@@ -653,14 +703,15 @@ void TestRecording::noisyFrameFromTheMeterKeepsRecording() {
 
     int flipped = 0, after = 0;
     QObject::connect(f.panel.get(), &Panel::framePainted, f.panel.get(), [&] {
-        if (f.app.display.DisplayUnitText == QLatin1String("W") && flipped++ == 0) {
+        const DisplayState& d = f.app.display;
+        if ((d.DisplayUnitText != kWatt || d.AnnOverload) && flipped++ == 0) {
             f.panel->Timer2_Timer();
             f.meter.setFrame(kWattFrame);
         } else if (flipped > 0) {
             ++after;
         }
     });
-    f.meter.setFrame(kFlippedFrame);
+    f.meter.setFrame(damaged);
     QVERIFY(testing::waitUntil([&] { return after >= 3; }, 20.0));
     f.panel->Timer2_Timer();
     QVERIFY(f.app.recording.Recording);

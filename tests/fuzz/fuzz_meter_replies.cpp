@@ -18,9 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const int pointer = MemoryPointerOf(reply);
             FUZZ_CHECK(pointer >= 0 && pointer <= 0xFFFFFF);
             FUZZ_CHECK(pointer == (r[2] << 16 | r[3] << 8 | r[4]));
-            // What a download makes of that end address: an image length within the dump.
-            const int expected = LoggerDumpLength(static_cast<float>(pointer));
-            FUZZ_CHECK(expected == pointer - 1008);
+            // Only an end address of the 128 K memory is taken, and a download asks for no more
+            // than that memory holds.
+            const bool possible = IsPossibleMemoryPointer(pointer);
+            FUZZ_CHECK(possible == (pointer >= 1023 && pointer <= 131071));
+            if (possible) {
+                const int expected = LoggerDumpLength(static_cast<float>(pointer));
+                FUZZ_CHECK(expected == pointer - 1008);
+                FUZZ_CHECK(expected >= 15 && expected <= 131071 - 1008);
+            }
         }
     } else {
         const bool usable = IsLoggerIntervalReply(reply);

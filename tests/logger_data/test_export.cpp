@@ -208,6 +208,7 @@ private slots:
     void writesExactBytes_data();
     void writesExactBytes();
     void leavesCaptionAndBottomRightCell();
+    void leavesAnOuterHourglass();
     void everySaveDialogAsksBeforeReplacing();
     void cancelFirstAndLaterDialogs();
     void failedExportTellsAndCleansUp_data();
@@ -281,6 +282,22 @@ void TestExport::leavesCaptionAndBottomRightCell() {
     QCOMPARE(list.grid->row(), 2);
     QCOMPARE(list.grid->col(), 2);
     QCOMPARE(list.grid->text(), QString("2"));
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void TestExport::leavesAnOuterHourglass() {
+    // A save can run inside the event pumps of a print: its end puts back only its own hourglass.
+    QTemporaryDir dir;
+    ListWindow list({"1\t10:00:00\t1"});
+    RecordingState rec;
+    rec.SaveFileName = dir.filePath("a.txt");
+    rec.FileChosen = true;
+    platform::BusyPointer printing;
+    QVERIFY(SaveGridToFile(*list.window, *list.grid, rec));
+    QVERIFY(QApplication::overrideCursor());
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    printing.release();
+    printing.release(); // once only
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
@@ -685,7 +702,7 @@ void TestExport::hugeCellIsDrawnCutAndSavedWhole() {
         return d;
     }();
     ListWindow list({"1\t10:00:00\t812.5"});
-    QVERIFY(list.grid->tryAddAnsiItem("2\t10:00:02\t" + digits));
+    QVERIFY(list.grid->addAnsiItem("2\t10:00:02\t" + digits));
     list.grid->addItem("3\t10:00:04\t813.5");
     list.window->resize(186, 271);
     list.grid->setGeometry(0, 32, 185, 241);

@@ -19,7 +19,7 @@
 #include <QTimer>
 
 using standin::buildLoggerImage;
-using standin::LoggerSetSpec;
+using standin::LoggerSetDescription;
 
 namespace {
 
@@ -43,7 +43,7 @@ struct WindowFixture : testing::ContextFixture {
             delete ctx.memory.data();
     }
     // The download's part: the sets in the slots, the rows in the list.
-    void load(const QList<LoggerSetSpec>& sets) {
+    void load(const QList<LoggerSetDescription>& sets) {
         const LoggerSplit split =
             SplitLoggerImage(withSentinel(buildLoggerImage(sets)), app.logger.MemorySets);
         for (const QString& row : split.rows)
@@ -145,9 +145,10 @@ private slots:
 
     void splitKeepsTheSlotsItHas() {
         // 10 005 one-record sets: one more than the slots 1 .. 10 004.
-        QList<LoggerSetSpec> specs(LoggerState::MaxSetIndex + 1, LoggerSetSpec{QTime(1, 2, 3), 1, {42}});
+        QList<LoggerSetDescription> described(LoggerState::MaxSetIndex + 1,
+                                              LoggerSetDescription{QTime(1, 2, 3), 1, {42}});
         std::vector<QByteArray> sets(LoggerState::MaxSetIndex + 1);
-        const LoggerSplit split = SplitLoggerImage(withSentinel(buildLoggerImage(specs)), sets);
+        const LoggerSplit split = SplitLoggerImage(withSentinel(buildLoggerImage(described)), sets);
         QCOMPARE(split.fault, LoggerSplit::Fault::TooManySets);
         QCOMPARE(split.rows.size(), LoggerState::MaxSetIndex);
         QCOMPARE(split.rows.last(), QStringLiteral("10004\t01:02:03\t1\t1"));

@@ -35,6 +35,7 @@ private slots:
     void pointerReply();
     void pauseNearMidnightIsCutShort();
     void commandQueryGivesUpOnASilentMeter();
+    void commandQueryGivesUpOnUnreadableReplies();
     void pollQueryFallsSilentThenAsksAgain();
     void unknownPortHasNoDevice();
 };
@@ -56,6 +57,12 @@ void TestLink::pointerReply_data() {
                                 << 2;
     QTest::newRow("bad byte 2") << QList<QByteArray>{bytes({0x02, 0xAB, 0x00, 0x03, 0xFF, 0x03})} << 5000.0f
                                 << 2;
+    // The reply has no checksum: an end address the 128 K memory cannot have is damage.
+    QTest::newRow("above the top of memory")
+        << QList<QByteArray>{bytes({0x02, 0xAA, 0x02, 0x00, 0x00, 0x03})} << 5000.0f << 2;
+    QTest::newRow("16.7 M") << QList<QByteArray>{bytes({0x02, 0xAA, 0xFF, 0xFF, 0xFF, 0x03})} << 5000.0f << 2;
+    QTest::newRow("below the empty logger")
+        << QList<QByteArray>{bytes({0x02, 0xAA, 0x00, 0x03, 0xFE, 0x03})} << 5000.0f << 2;
     QTest::newRow("split over two sends is never assembled")
         << QList<QByteArray>{bytes({0x02, 0xAA, 0x00}), bytes({0x03, 0xFF, 0x03})} << 5000.0f << 3;
 }
@@ -115,6 +122,26 @@ void TestLink::commandQueryGivesUpOnASilentMeter() {
     QVERIFY(testing::finish(ReadMemoryPointer(line.link)));
     QCOMPARE(line.loggerState.MemoryPointer, 2048.0f);
     QCOMPARE(status.last(), QStringLiteral("COM1"));
+}
+
+void TestLink::commandQueryGivesUpOnUnreadableReplies() {
+    platform::FakeClock clock(50.0);
+    platform::setClockSource(&clock);
+    Line line;
+    QVERIFY(line.open());
+    line.meter.setEndAddress(0xFFFFFF); // every reply framed, none a pointer the meter can have
+    QStringList status;
+    QObject::connect(&line.link, &MeterLine::statusChanged, [&](const QString& c) { status << c; });
+    QVERIFY(!testing::finish(ReadMemoryPointer(line.link)));
+    QCOMPARE(line.sendsOf('A'), kCommandPointerSends);
+    QCOMPARE(line.loggerState.MemoryPointer, 0.0f); // nothing of it kept
+    // The meter answers: it is not shown silent, and the user is told its answer was unreadable.
+    QCOMPARE(status, QStringList());
+    QCOMPARE(PointerFailureText(line.link), QString::fromLatin1(MeterUnreadable));
+    // A silent meter afterwards is told as such.
+    line.meter.setLineMode(standin::MeterStandIn::LineMode::Silent);
+    QVERIFY(!testing::finish(ReadMemoryPointer(line.link)));
+    QCOMPARE(PointerFailureText(line.link), QString::fromLatin1(MeterNotAnswering));
 }
 
 void TestLink::pollQueryFallsSilentThenAsksAgain() {

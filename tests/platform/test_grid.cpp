@@ -66,7 +66,7 @@ void TestGrid::ansiItemsReadBackAsText() {
     Grid g;
     g.setCols(3);
     g.addItem("before");
-    QVERIFY(g.tryAddAnsiItem(item));
+    QVERIFY(g.addAnsiItem(item));
     g.addItem("after\tx");
     QCOMPARE(g.rows(), 4);
     for (int c = 0; c < 3; ++c)
@@ -161,15 +161,15 @@ void TestGrid::rowPastTheByteLimitIsRefused() {
     g.setCols(3);
     // Two rows of 10 bytes with their index entries fit; a third does not.
     g.setByteLimit(2 * (10 + qint64(sizeof(qsizetype))));
-    QVERIFY(g.tryAddAnsiItem("123456789\t"));
-    QVERIFY(g.tryAddItem(u"abcdefghij"));
-    QVERIFY(!g.tryAddAnsiItem("x"));
-    QVERIFY(!g.tryAddItem(u"y"));
+    QVERIFY(g.addAnsiItem("123456789\t"));
+    QVERIFY(g.addItem("abcdefghij"));
+    QVERIFY(!g.addAnsiItem("x"));
+    QVERIFY(!g.addItem("y"));
     QCOMPARE(g.rows(), 3);
     QCOMPARE(g.textAt(2, 0), QString("abcdefghij"));
     // Freeing rows makes room again.
     g.setRows(2);
-    QVERIFY(g.tryAddAnsiItem("x"));
+    QVERIFY(g.addAnsiItem("x"));
     QCOMPARE(g.textAt(2, 0), QString("x"));
 }
 

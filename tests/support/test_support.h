@@ -56,7 +56,6 @@ public:
     static QList<int>& codes();
 };
 
-// Records every caption a window is given, progress captions included.
 // Runs `action` at every event of `type` that reaches `watched`.
 class OnEvent : public QObject {
 public:
@@ -71,6 +70,7 @@ private:
     std::function<void()> action_;
 };
 
+// Records every caption a window is given, progress captions included.
 class CaptionLog : public QObject {
 public:
     explicit CaptionLog(QWidget* w);

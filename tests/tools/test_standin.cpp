@@ -330,7 +330,7 @@ private slots:
     }
     void dump() {
         QFETCH(int, records);
-        standin::LoggerSetSpec a;
+        standin::LoggerSetDescription a;
         a.start = QTime(9, 30, 5);
         a.intervalSeconds = 60;
         for (int i = 0; i < records; ++i)

@@ -15,22 +15,22 @@ namespace {
 
 constexpr quint32 kMarkerHead = 0x0055AA; // a record with these bytes, followed by one starting 00
 
-QList<LoggerSetSpec> demoSets() {
-    LoggerSetSpec a;
+QList<LoggerSetDescription> demoSets() {
+    LoggerSetDescription a;
     a.start = QTime(9, 30, 0);
     a.intervalSeconds = 60;
     a.raw = {801200, 812500, 823400, 830100, 826700, 818800};
-    LoggerSetSpec b;
+    LoggerSetDescription b;
     b.start = QTime(13, 15, 30);
     b.intervalSeconds = 30;
     b.raw = {845300, 851000, 858800, 849900, 840200, 836600, 829400, 833000};
     return {a, b};
 }
 
-QList<LoggerSetSpec> weekSets() {
-    QList<LoggerSetSpec> sets;
+QList<LoggerSetDescription> weekSets() {
+    QList<LoggerSetDescription> sets;
     for (int day = 0; day < 7; ++day) {
-        LoggerSetSpec s;
+        LoggerSetDescription s;
         s.start = QTime(6, 0, 0);
         s.intervalSeconds = 60;
         s.raw = daylightReadings(s.start, 60, 14 * 60, 1000 + quint32(day));
@@ -39,9 +39,9 @@ QList<LoggerSetSpec> weekSets() {
     return sets;
 }
 
-QList<LoggerSetSpec> fullSets() {
+QList<LoggerSetDescription> fullSets() {
     constexpr int records = int(kLastAddress - kEmptyEndAddress - 10) / 3; // 43 346
-    LoggerSetSpec s;
+    LoggerSetDescription s;
     s.start = QTime(6, 0, 0);
     s.intervalSeconds = 60;
     s.raw = daylightReadings(s.start, 60, records, 7);
@@ -50,7 +50,7 @@ QList<LoggerSetSpec> fullSets() {
 
 } // namespace
 
-QByteArray buildLoggerImage(const QList<LoggerSetSpec>& sets) {
+QByteArray buildLoggerImage(const QList<LoggerSetDescription>& sets) {
     QByteArray out;
     for (const auto& s : sets) {
         out.append(QByteArray::fromHex("0055AA00"));

@@ -16,14 +16,14 @@ constexpr quint32 kEmptyEndAddress = 1023;
 constexpr quint32 kLastAddress = 131071; // the top of the 128 K memory
 
 // One set of the logger memory as tests describe it.
-struct LoggerSetSpec {
+struct LoggerSetDescription {
     QTime start;
     int intervalSeconds = 1; // 1..60 (60 is sent as minutes 1, seconds 0)
     QList<quint32> raw;      // 24-bit readings
 };
 // The logger memory image for these sets: per set the marker 00 55 AA 00, a spare byte, BCD
 // start hh mm ss, interval minutes and seconds, then 3 bytes per record.
-QByteArray buildLoggerImage(const QList<LoggerSetSpec>& sets);
+QByteArray buildLoggerImage(const QList<LoggerSetDescription>& sets);
 
 // Readings as a sunny day with passing clouds gives them: night 0, a midday peak near 1000 W/m2,
 // raw = W/m2 x 1000 with noise in the two dropped digits. The same seed gives the same day.

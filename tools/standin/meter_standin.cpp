@@ -307,7 +307,7 @@ void MeterStandIn::queuePointerReplies(const QList<QByteArray>& replies) {
     d->pointerReplies.append(replies);
 }
 
-void MeterStandIn::setLoggerSets(const QList<LoggerSetSpec>& sets) {
+void MeterStandIn::setLoggerSets(const QList<LoggerSetDescription>& sets) {
     setLoggerImage(buildLoggerImage(sets));
 }
 

@@ -61,7 +61,7 @@ public:
 
     // --- logger ---
     // Replaces the logger memory; the end address becomes 1023 + the image size.
-    void setLoggerSets(const QList<LoggerSetSpec>& sets);
+    void setLoggerSets(const QList<LoggerSetDescription>& sets);
     void setLoggerImage(const QByteArray& image);
     QByteArray loggerImage() const;
     void setLoggerInterval(int seconds); // "J" answers with it; "G" sets it
