@@ -1,4 +1,5 @@
 #include "front_panel/panel.h"
+#include "front_panel/start_up.h"
 
 #include "assets/assets.h"
 #include "meter_link/decode.h"
@@ -51,7 +52,8 @@ Panel::~Panel() = default;
 bool Panel::Form_Load() {
     move(0, 0);
     if (!line.open(app_.link.ComPortNumber)) {
-        platform::msgBox(this, QStringLiteral("No device found, try again!"), platform::MsgIcon::Critical);
+        platform::msgBox(this, NoDeviceText(app_.link.ComPortNumber, line.COM.errorString()),
+                         platform::MsgIcon::Critical);
         platform::endProgram(1);
         return false;
     }

@@ -43,7 +43,7 @@ void Panel::stopRecordingAuto(const QString& why, platform::MsgIcon icon) {
 }
 
 void Panel::stopRecordingLostFile(recordfile::Outcome what, qint64 count) {
-    const QString name = QDir::toNativeSeparators(app_.recording.File.fileName());
+    const QString name = QDir::toNativeSeparators(app_.recording.SaveFileName);
     endRecording();
     LblRec->setText(QString());
     LblCount->setText(QString());
@@ -141,7 +141,7 @@ void Panel::takeSample(const QString& time) {
         }
         if (written.outcome == recordfile::Outcome::Failed) {
             // Stop as the automatic stop does, but keep the count of the records that are on disk.
-            const QString name = QDir::toNativeSeparators(rec.File.fileName());
+            const QString name = QDir::toNativeSeparators(rec.SaveFileName);
             const auto saved = static_cast<qint64>(rec.FileRecordCount);
             endRecording();
             LblRec->setText(QString());

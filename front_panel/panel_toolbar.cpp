@@ -118,8 +118,10 @@ void Panel::StartRecording() {
         const recordfile::Result written = recordfile::append(rec.File, header);
         created = written.outcome != recordfile::Outcome::Failed;
         reason = written.reason;
-        // The new name is on disk too, so a power cut soon after cannot take the file away.
-        created = created && recordfile::syncFolder(rec.SaveFileName, &reason);
+        // The new name goes to disk too, so a power cut soon after cannot take the file away. A
+        // folder the user may write but not list cannot be opened for that: worth a try only.
+        if (created && opened.made)
+            (void)recordfile::syncFolder(rec.SaveFileName);
     }
     if (!created) {
         // A file this start made goes again; a file that was there stays.

@@ -21,6 +21,10 @@ namespace {
 QString systemReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
+
+QString notRegularReason() {
+    return QStringLiteral("not a regular file");
+}
 #endif
 
 } // namespace
@@ -53,12 +57,45 @@ Created create(QFile& file, const QString& path) {
     Created result;
     file.close();
     file.setFileName(path);
-    result.made = file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Append);
+    const QByteArray name = QFile::encodeName(path);
+    const auto refuse = [&](int error) {
+        result.reason = error == 0 ? notRegularReason() : systemReason(error);
+        return result;
+    };
+    // A pipe, device or folder is refused before it is opened: opening a pipe for writing waits
+    // for a reader, and none of them is a file a recording can be read back from.
     struct stat st {};
-    result.ok = result.made || (::lstat(QFile::encodeName(path).constData(), &st) == 0 &&
-                                file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Append));
-    if (!result.ok)
-        result.reason = file.errorString();
+    if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return refuse(0);
+    // Never blocks, even on a pipe put in the name's place since the look.
+    constexpr int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(name.constData(), flags | O_CREAT | O_EXCL, 0666);
+    result.made = fd >= 0;
+    if (fd < 0 && errno == EEXIST)
+        fd = ::open(name.constData(), flags | O_CREAT, 0666);
+    if (fd < 0)
+        return refuse(errno);
+    const auto fail = [&](int error) {
+        // A file made here goes again, unless its name was taken over meanwhile.
+        struct stat mine {}, there {};
+        if (result.made && ::fstat(fd, &mine) == 0 && ::lstat(name.constData(), &there) == 0 &&
+            mine.st_dev == there.st_dev && mine.st_ino == there.st_ino)
+            ::unlink(name.constData());
+        ::close(fd);
+        return refuse(error);
+    };
+    if (::fstat(fd, &st) != 0)
+        return fail(errno);
+    if (!S_ISREG(st.st_mode))
+        return fail(0);
+    if (::fcntl(fd, F_SETFL, O_APPEND) != 0)
+        return fail(errno);
+    // Only now that the file is sure to take the recording is what it held given up.
+    if (!result.made && st.st_size != 0 && ::ftruncate(fd, 0) != 0)
+        return fail(errno);
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
+        return fail(EBADF);
+    result.ok = true;
     return result;
 }
 
@@ -109,8 +146,9 @@ Result append(QFile& file, const QByteArray& line) {
         }
         return {Outcome::Failed, systemReason(error)};
     }
-    // Cut short between the look and the write: the record went to the new end.
-    if (regular && writtenEnd(fd) != end + line.size())
+    // Cut short between the look and the write: the record went to the new end. Bytes another
+    // program added meanwhile only put it further on.
+    if (regular && writtenEnd(fd) - line.size() < end)
         return {Outcome::Shortened, {}};
     return {check(file), {}};
 }

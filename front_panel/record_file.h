@@ -28,8 +28,11 @@ struct Created {
     bool made = false; // no file of that name was there before
     QString reason;    // the system's words when not ok
 };
-// Opens `path` as the recording file: made afresh, or an existing file emptied. Every write goes
-// to the file's end, so a file cut short meanwhile is never padded out to where we were.
+// Opens `path` as the recording file: made afresh, or an existing file emptied once it is sure to
+// be opened. Anything but a regular file (a pipe, a device, a folder) is refused with the reason
+// "not a regular file", and nothing here waits. Every write goes to the file's end, so a file
+// cut short meanwhile is never padded out to where we were, and one another program added to
+// takes our next records after its bytes.
 Created create(QFile& file, const QString& path);
 // Closes `file` and removes `path` if it is still the file `create` made there.
 void removeMade(QFile& file, const QString& path);
@@ -38,7 +41,7 @@ void removeMade(QFile& file, const QString& path);
 // written to it takes nothing.
 Result append(QFile& file, const QByteArray& line);
 // Whether the open file is still as we left it: Written, Deleted (no name left in any folder) or
-// Shortened.
+// Shortened (shorter than what was written to it; a longer one is as we left it).
 Outcome check(const QFile& file);
 // Syncs the folder that holds `path`, so that a new file's name survives a power cut.
 // False with the system's reason when it cannot.

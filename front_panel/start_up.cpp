@@ -2,6 +2,37 @@
 
 #include "front_panel/panel.h"
 #include "meter_link/port.h"
+#include "platform/serial_control.h"
+
+#include <QFile>
+
+#ifdef Q_OS_UNIX
+#include <grp.h>
+#include <sys/stat.h>
+#endif
+
+QString NoDeviceText(int portNumber, const QString& reason) {
+    QString text = QStringLiteral("No device found, try again!");
+    if (reason.isEmpty())
+        return text;
+    const QString device = platform::deviceForPort(portNumber);
+    text += QStringLiteral("\n\nCannot open COM%1%2: %3")
+                .arg(portNumber)
+                .arg(device.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(device), reason);
+    if (!reason.startsWith(QLatin1String("permission denied")))
+        return text;
+    QString group;
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(QFile::encodeName(device).constData(), &st) == 0)
+        if (const struct group* g = ::getgrgid(st.st_gid))
+            group = QString::fromLocal8Bit(g->gr_name);
+#endif
+    text += group.isEmpty()
+                ? QStringLiteral("\nJoin the group that owns the device, then log out and in again.")
+                : QStringLiteral("\nJoin the group %1, then log out and in again.").arg(group);
+    return text;
+}
 
 std::unique_ptr<Panel> ShowPanel(AppState& app) {
     auto panel = std::make_unique<Panel>(app);

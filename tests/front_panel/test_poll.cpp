@@ -62,7 +62,7 @@ private slots:
 void TestPoll::startUpFailure_data() {
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("device"); // "busy": a device another program holds open
-    QTest::addColumn<QString>("reason"); // what standard error says
+    QTest::addColumn<QString>("reason"); // what standard error and the box say
     QTest::newRow("port 0") << 0 << QString() << "cannot open COM0: no such port";
     QTest::newRow("missing device") << 3 << "/nonexistent/ttyVANTREL"
                                     << "cannot open COM3 (/nonexistent/ttyVANTREL): no such device";
@@ -92,7 +92,10 @@ void TestPoll::startUpFailure() {
     Panel panel(app);
     QVERIFY(!panel.Form_Load());
     QCOMPARE(messages.boxes.size(), 1);
-    QCOMPARE(messages.boxes[0].text, QStringLiteral("No device found, try again!"));
+    // The box's words, and under them the reason standard error gives.
+    const QString text = messages.boxes[0].text;
+    QCOMPARE(text.section(QLatin1Char('\n'), 0, 0), QStringLiteral("No device found, try again!"));
+    QVERIFY2(text.section(QLatin1Char('\n'), 1).contains(reason, Qt::CaseInsensitive), qPrintable(text));
     QCOMPARE(messages.boxes[0].title, QStringLiteral("Vantrel"));
     QVERIFY(messages.boxes[0].icon == platform::MsgIcon::Critical);
     QCOMPARE(testing::EndCapture::codes().size(), 1);

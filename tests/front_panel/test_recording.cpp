@@ -9,8 +9,18 @@
 #include <QTest>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <mutex>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using testing::SamplerFixture;
 
@@ -150,6 +160,83 @@ struct InjectedCalls {
     ~InjectedCalls() { recordfile::systemCalls() = recordfile::defaultSystemCalls(); }
 };
 
+
+// The user an ordinary user's test runs as: `nobody` for root, else the user itself.
+uid_t ordinaryUid() {
+    if (geteuid() != 0)
+        return geteuid();
+    const passwd* nobody = getpwnam("nobody");
+    return nobody ? nobody->pw_uid : 65534;
+}
+
+// Runs `act` as an ordinary user, whom folder and file modes bind: as root in a child that drops
+// to `nobody` (no exec, so the test's folder need not be reachable), otherwise here. Returns
+// what `act` returned.
+QByteArray asOrdinaryUser(const std::function<QByteArray()>& act) {
+    if (geteuid() != 0)
+        return act();
+    const passwd* nobody = getpwnam("nobody");
+    const uid_t uid = nobody ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return "<no pipe>";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const QByteArray out = setgroups(0, nullptr) == 0 && setresgid(gid, gid, gid) == 0 &&
+                                       setresuid(uid, uid, uid) == 0 && geteuid() == uid
+                                   ? act()
+                                   : QByteArray("<cannot drop privileges>");
+        (void)!write(fds[1], out.constData(), static_cast<size_t>(out.size()));
+        _exit(0);
+    }
+    close(fds[1]);
+    QByteArray out;
+    char buf[512];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        out.append(buf, n);
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return out;
+}
+
+// Should an open of `fifo` for writing wait for a reader, a reader comes after a long while, so
+// a test of that fault fails instead of hanging.
+class PipeRescue {
+public:
+    explicit PipeRescue(const QString& fifo) : name_(QFile::encodeName(fifo)) {
+        thread_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            if (!cv_.wait_for(lock, std::chrono::seconds(30), [this] { return done_; }))
+                reader_ = ::open(name_.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        });
+    }
+    ~PipeRescue() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+        if (reader_ >= 0)
+            ::close(reader_);
+    }
+
+private:
+    QByteArray name_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    int reader_ = -1;
+    std::thread thread_;
+};
 } // namespace
 
 class TestRecording : public QObject {
@@ -192,6 +279,12 @@ private slots:
     void failedStartRemovesOnlyTheFileItMade_data();
     void failedStartRemovesOnlyTheFileItMade();
     void newFileNameIsSynced();
+    void folderTheUserMayNotList_data();
+    void folderTheUserMayNotList();
+    void onlyARegularFileIsRecordedInto_data();
+    void onlyARegularFileIsRecordedInto();
+    void fileAppendedToKeepsRecording_data();
+    void fileAppendedToKeepsRecording();
     void stallTakesOneSampleOnTheClock_data();
     void stallTakesOneSampleOnTheClock();
 };
@@ -529,7 +622,7 @@ void TestRecording::unopenableFileChangesNothing_data() {
     QTest::newRow("missing folder") << "no/such/folder/rec.txt"
                                     << "No such file or directory";
     QTest::newRow("device that takes no bytes") << "/dev/full"
-                                                << "No space left on device";
+                                                << "not a regular file";
 }
 
 void TestRecording::unopenableFileChangesNothing() {
@@ -584,8 +677,9 @@ void TestRecording::failingWriteStopsAndKeepsTheCount() {
     QCOMPARE(f.saveButton()->toolTip(), QStringLiteral("Save As"));
     QCOMPARE(f.messages.boxes.size(), 1);
     QCOMPARE(f.messages.boxes[0].text,
-             QStringLiteral("Recording stopped: cannot write to /dev/full: No space left on device\n"
-                            "Records saved: 1"));
+             QStringLiteral("Recording stopped: cannot write to %1: No space left on device\n"
+                            "Records saved: 1")
+                 .arg(file));
     QVERIFY(f.messages.boxes[0].icon == platform::MsgIcon::Critical);
     QCOMPARE(f.list()->Grid->rows(), 2); // the failed sample adds no row either
     QCOMPARE(SamplerFixture::fileBytes(file), QByteArray("\tTime\tW/(M)2\r\n1\t10:00:01\t812.5\r\n"));
@@ -881,6 +975,158 @@ void TestRecording::newFileNameIsSynced() {
         InjectedCalls::syncedFolders.begin(), InjectedCalls::syncedFolders.end(),
         [&](const struct stat& st) { return st.st_dev == folder.st_dev && st.st_ino == folder.st_ino; });
     QVERIFY(synced);
+}
+
+void TestRecording::folderTheUserMayNotList_data() {
+    // Modes that bind the folder's owner as well as others, so an ordinary user's own folder and
+    // root's folder under `nobody` give the same verdict.
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("existed"); // a file of the user's was there
+    QTest::addColumn<bool>("started");
+    QTest::newRow("drop folder, new file") << 0333 << false << true;
+    QTest::newRow("drop folder, the user's file") << 0333 << true << true;
+    QTest::newRow("folder only entered, the user's file") << 0111 << true << true;
+    QTest::newRow("folder only entered, new file") << 0111 << false << false;
+}
+
+void TestRecording::folderTheUserMayNotList() {
+    // Such a folder cannot be opened to sync a new name into it: that is no reason to refuse.
+    QFETCH(int, mode);
+    QFETCH(bool, existed);
+    QFETCH(bool, started);
+    SamplerFixture f;
+    const QString file = f.path(QStringLiteral("drop.txt"));
+    const QByteArray old = "1\t09:00:00\t700.0\r\n";
+    if (existed) {
+        QFile mine(file);
+        QVERIFY(mine.open(QIODevice::WriteOnly));
+        mine.write(old);
+        mine.close();
+        QCOMPARE(::chown(QFile::encodeName(file).constData(), ordinaryUid(), static_cast<gid_t>(-1)), 0);
+    }
+    const QByteArray folder = QFile::encodeName(f.dir.path());
+    QCOMPARE(::chmod(folder.constData(), static_cast<mode_t>(mode)), 0);
+    auto restore = qScopeGuard([&] { ::chmod(folder.constData(), 0700); });
+    const QByteArray outcome = asOrdinaryUser([&] {
+        f.startRecording(file);
+        f.tick();
+        return QByteArray(f.app.recording.Recording ? "recording" : "off") + '|' +
+               f.messages.texts().join(QLatin1Char('|')).toUtf8();
+    });
+    restore.dismiss();
+    QCOMPARE(::chmod(folder.constData(), 0700), 0);
+
+    if (started) {
+        QCOMPARE(outcome, QByteArray("recording|"));
+        QCOMPARE(SamplerFixture::fileBytes(file), QByteArray("\tTime\tW/(M)2\r\n1\t10:00:01\t812.5\r\n"));
+        return;
+    }
+    QCOMPARE(outcome, "off|" + QStringLiteral("Cannot create %1: Permission denied").arg(file).toUtf8());
+    QCOMPARE(QDir(f.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             existed ? QStringList{QStringLiteral("drop.txt")} : QStringList());
+    if (existed)
+        QCOMPARE(SamplerFixture::fileBytes(file), old);
+}
+
+void TestRecording::onlyARegularFileIsRecordedInto_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << "fifo";
+    QTest::newRow("named pipe with a reader") << "read fifo";
+    QTest::newRow("device") << "/dev/null";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("link to a named pipe") << "link";
+}
+
+void TestRecording::onlyARegularFileIsRecordedInto() {
+    // Refused at once with a word: opening a pipe for writing would wait for a reader, and the
+    // window with it.
+    QFETCH(QString, kind);
+    if (kind.startsWith(QLatin1Char('/')) && !QFile::exists(kind))
+        QSKIP("no such device here");
+    SamplerFixture f;
+    const QString fifo = f.path(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QString file = kind.startsWith(QLatin1Char('/')) ? kind : fifo;
+    if (kind == QLatin1String("folder")) {
+        file = f.path(QStringLiteral("sub"));
+        QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("sub")));
+    } else if (kind == QLatin1String("link")) {
+        file = f.path(QStringLiteral("rec.txt"));
+        QVERIFY(QFile::link(fifo, file));
+    }
+    int reader = -1;
+    if (kind == QLatin1String("read fifo"))
+        reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    auto closeReader = qScopeGuard([&] {
+        if (reader >= 0)
+            ::close(reader);
+    });
+    {
+        PipeRescue rescue(fifo);
+        f.startRecording(file);
+    }
+    QVERIFY(!f.app.recording.Recording);
+    QVERIFY(!f.app.recording.File.isOpen());
+    QCOMPARE(f.saveButton()->image(), 8);
+    QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("Cannot create %1: not a regular file").arg(file)});
+    QVERIFY(f.messages.boxes[0].icon == platform::MsgIcon::Critical);
+    struct stat st {};
+    QCOMPARE(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+    if (reader >= 0) {
+        char byte = 0;
+        QCOMPARE(::read(reader, &byte, 1), ssize_t(0)); // nothing went down the pipe
+    }
+    f.tick(); // the sampler goes on, recording nothing
+    QCOMPARE(f.panel->LblCount->text(), QString());
+}
+
+void TestRecording::fileAppendedToKeepsRecording_data() {
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<bool>("inWrite"); // added while our record is being written
+    QTest::newRow("added at the next sample") << 1 << false;
+    QTest::newRow("added between samples") << 60 << false;
+    QTest::newRow("added as the record is written") << 1 << true;
+}
+
+void TestRecording::fileAppendedToKeepsRecording() {
+    // Only a file shorter than what was written lost records. What another program adds stays,
+    // and our next records follow it at the end, as a shell's >> would put them.
+    QFETCH(int, interval);
+    QFETCH(bool, inWrite);
+    SteppedClock clock;
+    SamplerFixture f;
+    const QString file = recordOneSample(f, clock, interval, QStringLiteral("shared.txt"));
+    const QByteArray ours = SamplerFixture::fileBytes(file);
+    static const QByteArray note = "a note\n";
+    static QString target;
+    target = file;
+    const auto add = [] {
+        QFile other(target);
+        return other.open(QIODevice::WriteOnly | QIODevice::Append) && other.write(note) == note.size();
+    };
+    std::optional<InjectedCalls> calls;
+    if (inWrite) {
+        calls.emplace();
+        recordfile::systemCalls().write = [](int fd, const void* data, size_t size) -> ssize_t {
+            QFile other(target);
+            if (other.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+                other.write(note);
+            return recordfile::defaultSystemCalls().write(fd, data, size);
+        };
+    } else {
+        QVERIFY(add());
+    }
+    for (int s = 0; s < 2 * interval && f.panel->LblCount->text() != QLatin1String("2"); ++s)
+        nextSecond(f, clock, interval);
+    calls.reset();
+    QVERIFY(f.messages.boxes.isEmpty());
+    QVERIFY(f.app.recording.Recording);
+    QCOMPARE(f.panel->LblCount->text(), QStringLiteral("2"));
+    const QByteArray now = SamplerFixture::fileBytes(file);
+    QVERIFY2(now.startsWith(ours + note) && now.mid(ours.size() + note.size()).startsWith("2\t") &&
+                 now.endsWith("\r\n") && now.count('\n') == ours.count('\n') + 2,
+             now.constData());
 }
 
 void TestRecording::stallTakesOneSampleOnTheClock_data() {

@@ -7,7 +7,16 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <functional>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using testing::waitUntil;
 
@@ -43,32 +52,124 @@ void key(Qt::Key k) {
                     k);
 }
 
+
+// Runs `act` as an ordinary user, whom a device's mode binds: as root in a child that drops to
+// `nobody` (no exec, so the test's folder need not be reachable), otherwise here. Returns what
+// `act` returned.
+QByteArray asOrdinaryUser(const std::function<QByteArray()>& act) {
+    if (geteuid() != 0)
+        return act();
+    const passwd* nobody = getpwnam("nobody");
+    const uid_t uid = nobody ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return "<no pipe>";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const QByteArray out = setgroups(0, nullptr) == 0 && setresgid(gid, gid, gid) == 0 &&
+                                       setresuid(uid, uid, uid) == 0 && geteuid() == uid
+                                   ? act()
+                                   : QByteArray("<cannot drop privileges>");
+        (void)!write(fds[1], out.constData(), static_cast<size_t>(out.size()));
+        _exit(0);
+    }
+    close(fds[1]);
+    QByteArray out;
+    char buf[512];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        out.append(buf, n);
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return out;
+}
 } // namespace
 
 class TestStartUp : public QObject {
     Q_OBJECT
 private slots:
+    void failedLoadShowsNoWindow_data();
     void failedLoadShowsNoWindow();
     void loadRunsBeforeTheWindowShows();
     void strayEnterAfterThePortWindowSendsNothing();
 };
 
+void TestStartUp::failedLoadShowsNoWindow_data() {
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("device"); // what COM3 stands for, in the test's folder
+    QTest::addColumn<QString>("why");    // under the box's first words; %1 the device's path
+    QTest::newRow("no port chosen") << 0 << "" << "Cannot open COM0: no such port";
+    QTest::newRow("nothing plugged in") << 3 << "none" << "Cannot open COM3 (%1): no such device";
+    // A file no one but root may open stands for a device of a group the user is not in.
+    QTest::newRow("device the user may not open")
+        << 3 << "refused"
+        << "Cannot open COM3 (%1): permission denied (the device belongs to the group %2)\n"
+           "Join the group %2, then log out and in again.";
+}
+
 void TestStartUp::failedLoadShowsNoWindow() {
-    AppState app; // port 0: no text matched
-    testing::EndCapture ends;
-    QStringList texts;
-    bool panelBehind = true;
-    platform::setMsgResponder([&](const platform::MsgRecord& r) {
-        texts << r.text;
-        panelBehind = panelVisible();
-        return platform::MsgResult::Ok;
+    // A user started from a desktop menu sees no terminal: the box says why, and what helps.
+    QFETCH(int, port);
+    QFETCH(QString, device);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(device);
+    QString group;
+    if (device == QLatin1String("refused")) {
+        QFile node(path);
+        QVERIFY(node.open(QIODevice::WriteOnly));
+        node.close();
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0), 0);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        const struct group* g = ::getgrgid(st.st_gid);
+        if (!g)
+            QSKIP("the test's group has no name");
+        group = QString::fromLocal8Bit(g->gr_name);
+    }
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+    const QByteArray saved = qgetenv("VANTREL_COM3");
+    const bool wasSet = qEnvironmentVariableIsSet("VANTREL_COM3");
+    qputenv("VANTREL_COM3", QFile::encodeName(path));
+    auto restore = qScopeGuard([&] {
+        if (wasSet)
+            qputenv("VANTREL_COM3", saved);
+        else
+            qunsetenv("VANTREL_COM3");
     });
-    std::unique_ptr<Panel> panel = ShowPanel(app);
-    platform::setMsgResponder({});
-    QCOMPARE(texts, QStringList{QStringLiteral("No device found, try again!")});
-    QVERIFY(!panelBehind);
-    QVERIFY(!panel);
-    QCOMPARE(ends.codes(), QList<int>{1});
+
+    const QByteArray outcome = asOrdinaryUser([&] {
+        AppState app;
+        app.link.ComPortNumber = static_cast<std::int16_t>(port);
+        testing::EndCapture ends;
+        QStringList texts;
+        bool panelBehind = true;
+        platform::setMsgResponder([&](const platform::MsgRecord& r) {
+            texts << r.text;
+            panelBehind = panelVisible();
+            return platform::MsgResult::Ok;
+        });
+        std::unique_ptr<Panel> panel = ShowPanel(app);
+        platform::setMsgResponder({});
+        QStringList codes;
+        for (int c : ends.codes())
+            codes << QString::number(c);
+        return (texts.join(QLatin1Char('|')) + QStringLiteral("|behind %1|panel %2|ends %3")
+                                                    .arg(panelBehind)
+                                                    .arg(bool(panel))
+                                                    .arg(codes.join(QLatin1Char(','))))
+            .toUtf8();
+    });
+    const QString text = QStringLiteral("No device found, try again!\n\n") +
+                         QString(why).replace(QLatin1String("%1"), path).replace(QLatin1String("%2"), group);
+    QCOMPARE(QString::fromUtf8(outcome), text + QStringLiteral("|behind 0|panel 0|ends 1"));
 }
 
 void TestStartUp::loadRunsBeforeTheWindowShows() {
