@@ -5,7 +5,9 @@
 
 #include <QProcess>
 #include <QString>
+#include <csignal>
 #include <cstdio>
+#include <sys/prctl.h>
 
 namespace bench {
 
@@ -14,6 +16,8 @@ inline bool startStandin(QProcess& p, const QString& program, const QString& lin
     p.setProgram(program);
     p.setArguments({QStringLiteral("--link"), link, QStringLiteral("--period"), QStringLiteral("100")});
     p.setStandardErrorFile(QProcess::nullDevice());
+    // Even if the bench dies, the stand-in goes with it.
+    p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     p.start();
     return p.waitForStarted(5000) && p.waitForReadyRead(5000);
 }

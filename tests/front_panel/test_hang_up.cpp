@@ -38,6 +38,7 @@ bool startStandin(QProcess& p, const QString& link) {
     p.setProgram(standinProgram());
     p.setArguments({QStringLiteral("--link"), link, QStringLiteral("--period"), QStringLiteral("50")});
     p.setStandardErrorFile(QProcess::nullDevice()); // its log of commands
+    testing::endWithTest(p);
     p.start();
     return p.waitForStarted(20000) && p.waitForReadyRead(20000) && p.readLine().trimmed() == link.toLocal8Bit();
 }

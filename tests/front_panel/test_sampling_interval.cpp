@@ -480,6 +480,7 @@ void TestSamplingInterval::standInProcessLogsWhatWasSet() {
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("meter"));
     QProcess meter;
+    testing::endWithTest(meter);
     meter.start(QStringLiteral(STANDIN_PROGRAM), {QStringLiteral("--link"), link});
     QVERIFY(meter.waitForStarted(5000));
     QVERIFY(waitUntil([&] { return QFile::exists(link); }, 20.0));

@@ -31,7 +31,7 @@ public:
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // A test run from a background job would pass its ignored signals on.
-        process.setChildProcessModifier([] {
+        testing::endWithTest(process, [] {
             for (const int sig : {SIGINT, SIGTERM, SIGHUP})
                 ::signal(sig, SIG_DFL);
         });

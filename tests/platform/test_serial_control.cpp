@@ -3,10 +3,11 @@
 #include "platform/serial_control.h"
 #include "tests/support/test_support.h"
 #include "tools/standin/meter_standin.h"
+#include "tools/standin/pty_device.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QSerialPort>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -14,9 +15,17 @@
 #include <QTest>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -27,14 +36,87 @@ using platform::deviceForPort;
 
 namespace {
 
-// The test program run again as a child: opens COM5 (set by the parent) and exits with 0 on
-// success, 1 on failure; its standard error carries the reason.
-constexpr const char* kChildMode = "VANTREL_TEST_OPEN_COM5";
-
+// Opens COM5 as the program does: 0 on success, 1 on failure, the reason on standard error.
 int openAsChild() {
     platform::SerialControl com;
     com.setCommPort(5);
     return com.setSettings(QStringLiteral("19200,n,8,1")) && com.setPortOpen(true) ? 0 : 1;
+}
+
+struct ChildResult {
+    int exitCode = -1; // -1: it did not end by itself in time
+    QString err;       // its standard error
+};
+
+// Runs `body` in a child of this process, as `nobody` when `asNobody`. Forked without a new program,
+// so the child needs nothing from the folder the test lives in, which `nobody` may not reach. The
+// child ends with this process, and is killed if it takes longer than `seconds`.
+ChildResult inChild(const std::function<int()>& body, bool asNobody, int seconds = 20) {
+    ChildResult result;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return result;
+    std::fflush(stderr);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(4);
+        ::dup2(fds[1], STDERR_FILENO);
+        int code = 3;
+        const passwd* nobody = asNobody ? ::getpwnam("nobody") : nullptr;
+        const uid_t uid = nobody ? nobody->pw_uid : 65534;
+        const gid_t gid = nobody ? nobody->pw_gid : 65534;
+        if (!asNobody || (::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 &&
+                          ::setresuid(uid, uid, uid) == 0 && ::geteuid() == uid))
+            code = body();
+        else
+            std::fprintf(stderr, "cannot become nobody\n");
+        std::fflush(stderr);
+        ::_exit(code);
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        return result;
+    }
+    QByteArray err;
+    QElapsedTimer clock;
+    clock.start();
+    bool ended = false; // its end of the pipe closed
+    while (!ended && clock.elapsed() < seconds * 1000) {
+        pollfd pfd{fds[0], POLLIN, 0};
+        if (::poll(&pfd, 1, 200) <= 0)
+            continue;
+        char buf[512];
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n > 0)
+            err.append(buf, n);
+        else if (n == 0 || errno != EINTR)
+            ended = true;
+    }
+    ::close(fds[0]);
+    if (!ended)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (ended && WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    result.err = QString::fromLocal8Bit(err);
+    return result;
+}
+
+// The reason for a device this user may not open, worded as the program words it: the device's
+// group by its name, where the group has one.
+QString deniedReason(const QString& device) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(device).constData(), &st) == 0)
+        if (const group* g = ::getgrgid(st.st_gid))
+            return QStringLiteral("permission denied (the device belongs to the group %1)")
+                .arg(QString::fromLocal8Bit(g->gr_name));
+    return QStringLiteral("permission denied");
 }
 
 // A device that takes what it is told except what a test says, and shows what it was told.
@@ -83,7 +165,11 @@ private:
 struct RawTerminal {
     int master = -1;
     QString path;
-    RawTerminal() {
+    // One the serial port library can lock, as the stand-in takes.
+    RawTerminal() { master = standin::openLockableTerminal(&path); }
+    // The next number the system gives out, whatever lock it carries.
+    struct AnyNumber {};
+    explicit RawTerminal(AnyNumber) {
         master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
             return;
@@ -209,7 +295,7 @@ void TestSerialControl::reusedTerminalNumberIsNotReopened() {
     // another program took it meanwhile: the control must leave that one alone just the same.
     std::vector<std::unique_ptr<RawTerminal>> taken;
     for (int i = 0; i < 64; ++i) {
-        taken.push_back(std::make_unique<RawTerminal>());
+        taken.push_back(std::make_unique<RawTerminal>(RawTerminal::AnyNumber{}));
         if (taken.back()->path == number)
             break;
     }
@@ -218,6 +304,8 @@ void TestSerialControl::reusedTerminalNumberIsNotReopened() {
     QVERIFY(com.deviceLost());
 
     // A stand-in started again behind the link, on the same number if it has it.
+    if (taken.back()->path != number)
+        taken.push_back(std::make_unique<RawTerminal>());
     QVERIFY(placeLink(link, taken.back()->path));
     QVERIFY(com.mayReopenNow());
     QVERIFY(testing::waitUntil([&] { return !com.deviceLost(); }));
@@ -246,7 +334,7 @@ void TestSerialControl::terminalNumberOutlivesTheLock() {
         // New terminals take the lowest free numbers: one of them gets ours if it is free.
         std::vector<std::unique_ptr<RawTerminal>> taken;
         for (int i = 0; i < 64 && !numberHandedOut; ++i) {
-            taken.push_back(std::make_unique<RawTerminal>());
+            taken.push_back(std::make_unique<RawTerminal>(RawTerminal::AnyNumber{}));
             numberHandedOut = taken.back()->path == number;
         }
     });
@@ -278,16 +366,17 @@ void TestSerialControl::portHeldByARunningProgramIsBusy() {
 // one cannot remove it, and must say so instead of "busy".
 void TestSerialControl::staleLockSaysHowToClearIt() {
     if (geteuid() != 0)
-        QSKIP("needs root to leave a lock the program's user cannot remove");
+        QSKIP("needs root: only root can leave a lock of another user, which this one cannot remove");
     standin::MeterStandIn meter;
     QVERIFY(meter.open());
     const QString device = meter.devicePath();
     QVERIFY(::chmod(QFile::encodeName(device).constData(), 0666) == 0); // open to the other user
-    QProcess gone;
-    gone.start(QStringLiteral("true"), {});
-    QVERIFY(gone.waitForStarted(20000));
-    const qint64 deadPid = gone.processId();
-    QVERIFY(gone.waitForFinished(20000));
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    QVERIFY(gone > 0);
+    QVERIFY(::waitpid(gone, nullptr, 0) == gone);
+    const qint64 deadPid = gone;
 
     // A lock may be there already, left on the terminal's number by a program long gone: nothing
     // can hold the stand-in's terminal now, so this test's lock takes its place.
@@ -299,27 +388,18 @@ void TestSerialControl::staleLockSaysHowToClearIt() {
     file.close();
     QFile::setPermissions(lock, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kChildMode), QStringLiteral("1"));
-    env.insert(QStringLiteral("VANTREL_COM5"), device);
-    child.setProcessEnvironment(env);
-    child.setChildProcessModifier([] {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(3);
-    });
-    child.start(QCoreApplication::applicationFilePath(), {});
-    const bool finished = child.waitForFinished(20000);
+    qputenv("VANTREL_COM5", QFile::encodeName(device));
+    const ChildResult child = inChild(openAsChild, true);
     QFile::remove(lock);
-    QVERIFY(finished);
-    const QString err = QString::fromLocal8Bit(child.readAllStandardError());
-    QCOMPARE(child.exitCode(), 1);
-    QVERIFY2(err.contains(QStringLiteral("cannot open COM5 (%1): stale lock: process %2, which locked it, no "
-                                         "longer runs; remove %3 (it belongs to the user root) to free it")
-                              .arg(device)
-                              .arg(deadPid)
-                              .arg(lock)),
-             qPrintable(err));
+    QVERIFY2(child.exitCode == 1, qPrintable(child.err));
+    const passwd* root = ::getpwuid(0);
+    QVERIFY(root);
+    QVERIFY2(child.err.contains(QStringLiteral("cannot open COM5 (%1): stale lock: process %2, which locked it, no "
+                                               "longer runs; remove %3 (it belongs to the user %4) to free it")
+                                    .arg(device)
+                                    .arg(deadPid)
+                                    .arg(lock, QString::fromLocal8Bit(root->pw_name))),
+             qPrintable(child.err));
 }
 
 void TestSerialControl::lineSettings_data() {
@@ -417,48 +497,35 @@ void TestSerialControl::reasons_data() {
     QTest::newRow("missing") << ENOENT << "no such device";
     QTest::newRow("unplugged") << ENXIO << "no such device";
     QTest::newRow("busy") << EBUSY << "busy (another program has it open)";
-    QTest::newRow("denied") << EACCES << "permission denied (the device belongs to the group root)";
+    QTest::newRow("denied") << EACCES << "<denied>"; // with the file's group
     QTest::newRow("nothing better") << 0 << "Qt's reason";
 }
 
 void TestSerialControl::reasons() {
     QFETCH(int, err);
     QFETCH(QString, reason);
-    QTemporaryFile owned; // root's group, for the permission text
+    QTemporaryFile owned; // of this user's group, for the permission text
     QVERIFY(owned.open());
-    if (getegid() != 0)
-        reason.replace(QStringLiteral("group root"), QStringLiteral("group %1").arg(getegid()));
+    if (reason == QLatin1String("<denied>"))
+        reason = deniedReason(owned.fileName());
     QCOMPARE(platform::openFailureReason(owned.fileName(), err, QStringLiteral("Qt's reason")), reason);
 }
 
-// A terminal device the user may not open, as a serial device is for a user outside its group:
-// the program runs as an unprivileged user on the stand-in's terminal (owned by root, group tty).
+// A terminal device the user may not open, as a serial device is to a user outside its group: the
+// stand-in's terminal closed to all but root, and the program, as root, run as `nobody`.
 void TestSerialControl::permissionDeniedIsReported() {
     standin::MeterStandIn meter;
     QVERIFY(meter.open());
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kChildMode), QStringLiteral("1"));
-    env.insert(QStringLiteral("VANTREL_COM5"), meter.devicePath());
-    child.setProcessEnvironment(env);
-    if (geteuid() == 0)
-        child.setChildProcessModifier([] {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                ::_exit(3);
-        });
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(child.waitForFinished(20000));
-    const QString err = QString::fromLocal8Bit(child.readAllStandardError());
-    QCOMPARE(child.exitCode(), 1);
-    QVERIFY2(err.contains(QStringLiteral("cannot open COM5 (%1): permission denied").arg(meter.devicePath())),
-             qPrintable(err));
+    const QString device = meter.devicePath();
+    QVERIFY(::chmod(QFile::encodeName(device).constData(), 0) == 0);
+    qputenv("VANTREL_COM5", QFile::encodeName(device));
+    const ChildResult child = inChild(openAsChild, geteuid() == 0);
+    QVERIFY2(child.exitCode == 1, qPrintable(child.err));
+    QVERIFY2(child.err.contains(QStringLiteral("cannot open COM5 (%1): %2").arg(device, deniedReason(device))),
+             qPrintable(child.err));
 }
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsSet(kChildMode)) {
-        QCoreApplication app(argc, argv);
-        return openAsChild();
-    }
     QCoreApplication app(argc, argv);
     TestSerialControl t;
     return QTest::qExec(&t, argc, argv);

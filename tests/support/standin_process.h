@@ -2,6 +2,8 @@
 // and really falls silent when it is stopped. Header-only.
 #pragma once
 
+#include "tests/support/test_support.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QString>
@@ -15,6 +17,7 @@ namespace testing {
 class StandinProcess {
 public:
     StandinProcess() {
+        endWithTest(process_);
         QObject::connect(&process_, &QProcess::readyReadStandardError, [this] {
             while (process_.canReadLine()) {
                 const QByteArray line = process_.readLine().trimmed();

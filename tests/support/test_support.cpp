@@ -7,13 +7,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace testing {
@@ -203,6 +206,18 @@ QString artifactsDir() {
         dir = QDir::temp().filePath(QStringLiteral("vantrel-artifacts"));
     QDir().mkpath(dir);
     return dir;
+}
+
+void endWithTest(QProcess& process, std::function<void()> inChild) {
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent, inChild = std::move(inChild)] {
+        // Killed, not asked: a stand-in stopped by its test would never see a request to end.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127); // the test ended while this was being started
+        if (inChild)
+            inChild();
+    });
 }
 
 } // namespace testing

@@ -12,6 +12,7 @@
 #include <functional>
 
 class QLineEdit;
+class QProcess;
 class QWidget;
 #include <initializer_list>
 
@@ -106,6 +107,11 @@ void typeIntoBox(QLineEdit* edit, const QString& typed, const QString& text);
 QString pressEditKeys(QLineEdit* edit, const QList<int>& keys);
 // Tab, pressed on the focus widget again and again, moves the focus through `order`.
 void tabWalks(const QList<QWidget*>& order);
+
+// Makes `process`, started after this, end with the test process however that ends (a crash,
+// ctest's time limit), not only through its destructor. `inChild` runs in the child as a
+// QProcess child modifier would (the process takes only one).
+void endWithTest(QProcess& process, std::function<void()> inChild = {});
 
 // A folder for pictures the tests grab, from $VANTREL_ARTIFACTS (created), else the temp folder.
 QString artifactsDir();

@@ -1,10 +1,15 @@
 // The meter stand-in seen from the program's side of the pseudo-terminal.
 
+#include "platform/serial_control.h"
 #include "tools/standin/meter_standin.h"
+#include "tools/standin/pty_device.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -537,6 +542,36 @@ private slots:
         Peer p2(link);
         QVERIFY(p2.ok());
         QCOMPARE(p2.exchange("A").size(), 6);
+    }
+
+    // A number whose lock the serial port library would not take (here a running program's) is
+    // passed over, its lock left as it is.
+    void lockedNumberIsPassedOver() {
+        QString number;
+        int first = standin::openLockableTerminal(&number);
+        QVERIFY(first >= 0);
+        const QString lock = platform::lockFileFor(number);
+        QVERIFY(!lock.isEmpty());
+        // This process, by the name the library checks a pid against.
+        const QByteArray held = QByteArray::number(QCoreApplication::applicationPid()) + "\n" +
+                                QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLocal8Bit() +
+                                "\n" + QSysInfo::machineHostName().toLocal8Bit() + "\n";
+        {
+            QFile f(lock);
+            QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::NewOnly), qPrintable(lock));
+            f.write(held);
+        }
+        ::close(first); // the number is free again, with the lock on it
+        QString next;
+        const int second = standin::openLockableTerminal(&next);
+        QFile f(lock);
+        const QByteArray after = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        QFile::remove(lock);
+        if (second >= 0)
+            ::close(second);
+        QVERIFY(second >= 0);
+        QVERIFY(next != number);
+        QCOMPARE(after, held);
     }
 
     void aRealFileIsNotReplaced() {

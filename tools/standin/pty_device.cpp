@@ -1,15 +1,79 @@
 #include "tools/standin/pty_device.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace standin {
+
+namespace {
+
+// The serial port library's lock file for `device`: the name under /dev with '/' as '_', in the
+// first of its folders that is readable and holds the file already or may be written.
+QString lockFileOf(const QString& device) {
+    static const char* const dirs[] = {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
+                                       "/tmp",      "/var/tmp",   "/var/lock/lockdev", "/run/lock"};
+    QString name = device.startsWith(QLatin1String("/dev/")) ? device.mid(5) : device;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    for (const char* d : dirs) {
+        const QString dir = QString::fromLatin1(d);
+        const QString file = dir + QStringLiteral("/LCK..") + name;
+        const QFileInfo info(dir);
+        if (info.isReadable() && (QFile::exists(file) || info.isWritable()))
+            return file;
+    }
+    return {};
+}
+
+// Whether the library would lock `device` now: no lock there, or one it clears itself. Asked the
+// way the library does it, so the verdict is the library's; a lock it clears is cleared here.
+bool lockable(const QString& device) {
+    const QString file = lockFileOf(device);
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return true;
+    QLockFile lock(file);
+    if (!lock.tryLock(0))
+        return false;
+    lock.unlock();
+    return true;
+}
+
+} // namespace
+
+int openLockableTerminal(QString* devicePath) {
+    // Numbers go out lowest first, so a few locked ones are passed after as many tries.
+    constexpr int kTries = 256;
+    std::vector<int> aside;
+    int found = -1;
+    for (int i = 0; i < kTries && found < 0; ++i) {
+        const int fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            break;
+        char name[128];
+        if (grantpt(fd) != 0 || unlockpt(fd) != 0 || ptsname_r(fd, name, sizeof name) != 0) {
+            ::close(fd);
+            break;
+        }
+        if (lockable(QString::fromLocal8Bit(name))) {
+            found = fd;
+            *devicePath = QString::fromLocal8Bit(name);
+        } else {
+            aside.push_back(fd);
+        }
+    }
+    for (const int fd : aside)
+        ::close(fd);
+    return found;
+}
 
 PtyDevice::PtyDevice(QObject* parent) : QObject(parent) {}
 
@@ -24,20 +88,11 @@ QString PtyDevice::devicePath() const {
 bool PtyDevice::open(const QString& linkPath) {
     close();
     linkPath_ = linkPath;
-    const int fd = posix_openpt(O_RDWR | O_NOCTTY);
+    QString path;
+    const int fd = openLockableTerminal(&path);
     if (fd < 0)
         return false;
-    if (grantpt(fd) != 0 || unlockpt(fd) != 0) {
-        ::close(fd);
-        return false;
-    }
-    const char* name = ptsname(fd);
-    if (!name) {
-        ::close(fd);
-        return false;
-    }
-    const QString path = QString::fromLocal8Bit(name);
-    const int sfd = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int sfd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (sfd < 0) {
         ::close(fd);
         return false;
@@ -50,7 +105,6 @@ bool PtyDevice::open(const QString& linkPath) {
         tcsetattr(sfd, TCSANOW, &tio);
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
 
     if (!linkPath_.isEmpty() && !placeLink(path)) {
         ::close(sfd);

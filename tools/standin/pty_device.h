@@ -10,6 +10,12 @@ class QSocketNotifier;
 
 namespace standin {
 
+// A new pseudo-terminal (its controlling side, close-on-exec) whose device this user's serial port
+// library can lock, and the device's path; -1 when none can be had. A number carrying a lock this
+// user may not clear (another user's, left by a process that has ended) would only ever be refused
+// by whoever opens the device, so it is held aside while the next number is taken, then given back.
+int openLockableTerminal(QString* devicePath);
+
 class PtyDevice : public QObject {
     Q_OBJECT
 public:
