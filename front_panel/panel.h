@@ -11,10 +11,12 @@
 #include "platform/serial_control.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <optional>
 
 class QCloseEvent;
 
@@ -51,11 +53,12 @@ public:
 
     // ---- toolbar and recording (panel_toolbar.cpp), sampler (panel_sampler.cpp) ----
     void Toolbar1_ButtonClick(const QString& key);
+    // One tick by itself: the count, and a sample stamped with the sample clock moved by the interval.
     void Timer2_Timer();
-    // The sampler timer's event: runs Timer2_Timer for the second that passed; after a stall
-    // (more than one second at once) takes at most one sample, at the time it then is.
+    // The sampler timer's event: counts the PC's seconds that passed as ticks and stamps a sample
+    // that falls due with the PC's time of day (see sampleOnTheClock).
     void Timer2_Elapsed();
-    // Starts the sampler, counting its seconds from now.
+    // Starts the sampler, counting its seconds from the PC's next second.
     void startSampler();
 
     // The owner of the serial line: the port, the poll and every command exchange.
@@ -172,7 +175,17 @@ private:
     // The recording file was deleted (`count` records lost) or cut short by another program
     // (`count` records written before) under the recording: stop and say so.
     void stopRecordingLostFile(recordfile::Outcome what, qint64 count);
-    void resumeAfterStall(long long ticks);
+    // A sample due among a run of ticks: the sample clock's time for the last interval that fell
+    // due, and the ticks that came after it.
+    struct SampleDue {
+        QString time;
+        long long since = 0;
+    };
+    // Counts `ticks` sampler ticks; a sample falls due at most once, missed ones are not made up.
+    std::optional<SampleDue> countTicks(long long ticks);
+    void sampleOnTheClock(const SampleDue& due);
+    // The sampler's seconds from now on turn just after the PC's seconds do.
+    void alignPace(const QDateTime& pcNow);
     // One sample stamped `time`: the recording step and the list step.
     void takeSample(const QString& time);
     // One row on the real-time list; false when its grid cannot hold it.

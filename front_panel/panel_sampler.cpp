@@ -16,14 +16,28 @@ namespace {
 constexpr int kSecondsPerDay = 86400;
 constexpr float kMaxEntries = 86400; // records in a file, rows in the list
 
+long long secondOfDay(const QString& hhnnss) {
+    const QStringList parts = hhnnss.split(QLatin1Char(':'));
+    if (parts.size() != 3)
+        return 0;
+    return parts[0].toLongLong() * 3600 + parts[1].toLongLong() * 60 + parts[2].toLongLong();
+}
+
+QString clockText(const QDateTime& t) {
+    return t.time().toString(QStringLiteral("hh:mm:ss"));
+}
+
+// Whole seconds the PC's time of day `now` is past `stamp`, across midnight: -43200 to 43199.
+long long secondsPast(const QString& stamp, const QDateTime& now) {
+    const long long d = (now.time().msecsSinceStartOfDay() / 1000 - secondOfDay(stamp)) % kSecondsPerDay;
+    const long long wrapped = d < 0 ? d + kSecondsPerDay : d;
+    return wrapped >= kSecondsPerDay / 2 ? wrapped - kSecondsPerDay : wrapped;
+}
+
 } // namespace
 
 QString Panel::AdvanceSampleTime(const QString& hhnnss, double seconds) {
-    const QStringList parts = hhnnss.split(QLatin1Char(':'));
-    long long t = 0;
-    if (parts.size() == 3)
-        t = parts[0].toLongLong() * 3600 + parts[1].toLongLong() * 60 + parts[2].toLongLong();
-    t = (t + std::llround(seconds)) % kSecondsPerDay;
+    long long t = (secondOfDay(hhnnss) + std::llround(seconds)) % kSecondsPerDay;
     if (t < 0)
         t += kSecondsPerDay;
     return QStringLiteral("%1:%2:%3")
@@ -56,8 +70,15 @@ void Panel::stopRecordingLostFile(recordfile::Outcome what, qint64 count) {
 }
 
 void Panel::startSampler() {
-    samplerPace_.restart(platform::monotonicSeconds());
+    alignPace(platform::currentDateTime());
     Timer2.start();
+}
+
+void Panel::alignPace(const QDateTime& pcNow) {
+    // The PC's time is read first and in whole milliseconds: the seconds counted from here turn
+    // a moment after the PC's do, never before, so a sample never names a second to come.
+    const double intoSecond = pcNow.time().msec() / 1000.0;
+    samplerPace_.restart(platform::monotonicSeconds() - intoSecond);
 }
 
 void Panel::Timer2_Elapsed() {
@@ -70,39 +91,53 @@ void Panel::Timer2_Elapsed() {
         if (state != recordfile::Outcome::Written)
             stopRecordingLostFile(state, static_cast<qint64>(rec.FileRecordCount));
     }
-    if (ticks == 1)
-        Timer2_Timer();
-    else if (ticks > 1)
-        resumeAfterStall(ticks);
+    if (ticks <= 0)
+        return;
+    if (const std::optional<SampleDue> due = countTicks(ticks))
+        sampleOnTheClock(*due);
 }
 
-void Panel::resumeAfterStall(long long ticks) {
-    // The program stood still (stopped, frozen, busy) for more than a second. The readings of the
-    // missed samples were never seen: none is made up. If a sample fell due meanwhile, one is
-    // taken now, with the reading now shown and the time it now is; the next follows one
-    // interval later.
+void Panel::Timer2_Timer() {
+    if (const std::optional<SampleDue> due = countTicks(1))
+        takeSample(due->time);
+}
+
+std::optional<Panel::SampleDue> Panel::countTicks(long long ticks) {
     SamplingState& s = app_.sampling;
-    const auto interval = static_cast<long long>(s.SampleInterval);
+    const long long interval = std::max(1LL, static_cast<long long>(s.SampleInterval));
     const long long count = s.SampleTickCount;
     const long long toNext = count == 0 || count >= interval ? 1 : interval - count + 1;
     if (ticks < toNext) {
         s.SampleTickCount = static_cast<std::int32_t>(count + ticks);
-        return;
+        return std::nullopt;
     }
+    // The program stood still for more than a second: the readings of samples that fell due
+    // meanwhile were never seen, so only the last one is taken.
+    const long long missed = (ticks - toNext) / interval;
+    // Until the sample is complete the next tick must still find one due (a stop inside it
+    // leaves the count as it is).
     if (count != 0)
         s.SampleTickCount = static_cast<std::int32_t>(std::max(count, interval));
-    takeSample(platform::currentDateTime().time().toString(QStringLiteral("hh:mm:ss")));
+    return SampleDue{AdvanceSampleTime(s.SampleTime, static_cast<double>(interval * (missed + 1))),
+                     ticks - toNext - missed * interval};
 }
 
-void Panel::Timer2_Timer() {
-    SamplingState& s = app_.sampling;
-    if (s.SampleTickCount != 0 &&
-        static_cast<double>(s.SampleTickCount) < static_cast<double>(s.SampleInterval)) {
-        ++s.SampleTickCount;
+void Panel::sampleOnTheClock(const SampleDue& due) {
+    // The sample clock keeps even steps while it reads the PC's time of day, that second or,
+    // for a tick served late, the one before. Otherwise the PC's clock was set, summer time began
+    // or ended, the PC slept or the program stood still: the sample takes the PC's time and the
+    // next one follows a whole interval after it.
+    const QDateTime now = platform::currentDateTime();
+    const long long past = secondsPast(due.time, now);
+    if (past == 0 || past == 1) {
+        takeSample(due.time);
+        SamplingState& s = app_.sampling;
+        if (s.SampleTickCount == 1)
+            s.SampleTickCount = static_cast<std::int32_t>(1 + due.since);
         return;
     }
-    // The sample clock counts whole intervals while the sampler keeps pace.
-    takeSample(AdvanceSampleTime(s.SampleTime, s.SampleInterval));
+    alignPace(now);
+    takeSample(clockText(now));
 }
 
 void Panel::takeSample(const QString& time) {

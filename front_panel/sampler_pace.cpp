@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-void SamplerPace::restart(double now) {
-    origin_ = now;
+void SamplerPace::restart(double origin) {
+    origin_ = origin;
     counted_ = 0;
 }
 

@@ -4,7 +4,6 @@
 #include "front_panel/sampling_choice.h"
 #include "logger_data/number_text.h"
 #include "meter_link/meter.h"
-#include "platform/clock.h"
 #include "platform/input_box.h"
 #include "platform/message_box.h"
 
@@ -85,9 +84,7 @@ Task<void> setMeterClock(Panel& p) {
     MeterCommand command(p.line);
     if (!command.taken())
         co_return;
-    // Taken before the query, so the time the query takes does not shift it.
-    const QDateTime now = platform::currentDateTime();
-    const bool sent = co_await CmdSetMeterClock(p.line, now);
+    const bool sent = co_await CmdSetMeterClock(p.line);
     if (sent || !command.line() || p.line.cancelled())
         co_return;
     command.end();

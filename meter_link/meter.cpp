@@ -1,6 +1,7 @@
 #include "meter_link/meter.h"
 
 #include "meter_link/bytes.h"
+#include "platform/clock.h"
 #include "platform/serial_control.h"
 
 #include <QLocale>
@@ -187,8 +188,7 @@ Task<DumpAsked> CmdDumpLoggerMemory(MeterLine& line, std::function<bool()> ready
     co_return DumpAsked::Sent;
 }
 
-Task<bool> CmdSetMeterClock(MeterLine& line, QDateTime when) {
-    const QByteArray payload = MeterClockPayload(when);
+Task<bool> CmdSetMeterClock(MeterLine& line) {
     const bool answered = co_await ReadMemoryPointer(line);
     if (!answered)
         co_return false;
@@ -196,7 +196,7 @@ Task<bool> CmdSetMeterClock(MeterLine& line, QDateTime when) {
     const Waited paused = co_await line.pause(kDelayShort);
     if (paused == Waited::Gone)
         co_return false;
-    line.send(payload);
+    line.send(MeterClockPayload(platform::currentDateTime()));
     co_return true;
 }
 

@@ -110,8 +110,8 @@ Task<bool> CmdSetLoggerInterval(MeterLine& line, int seconds);
 // LoggerDumpLength(MemoryPointer).
 enum class DumpAsked { Sent, Empty, Silent, Cancelled };
 Task<DumpAsked> CmdDumpLoggerMemory(MeterLine& line, std::function<bool()> ready = {});
-// "A"; "C"; 0.02 s; the four payload bytes. `when` is the PC's time taken before the call, so
-// the time spent in the "A" exchange does not shift it.
-Task<bool> CmdSetMeterClock(MeterLine& line, QDateTime when);
+// "A"; "C"; 0.02 s; the four payload bytes: the PC's date and time read once, as they go out,
+// however long the "A" exchange took.
+Task<bool> CmdSetMeterClock(MeterLine& line);
 // "A"; 0.02 s; "D".
 Task<bool> CmdDeleteLoggerMemory(MeterLine& line);

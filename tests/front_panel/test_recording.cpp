@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 using testing::SamplerFixture;
@@ -46,12 +47,39 @@ public:
     }
     ~SteppedClock() override { platform::setClockSource(nullptr); }
     void advance(double seconds) { t_ += seconds; }
-    QDateTime now() const override { return start_.addMSecs(static_cast<qint64>(t_ * 1000.0)); }
+    // The PC's clock set on (or back) by `seconds`, or a suspend: the monotonic seconds stay.
+    void stepWall(double seconds) { wall_ += seconds; }
+    QDateTime now() const override { return start_.addMSecs(static_cast<qint64>((t_ + wall_) * 1000.0)); }
     double monotonic() const override { return t_; }
 
 private:
     QDateTime start_;
     double t_ = 0;
+    double wall_ = 0;
+};
+
+// Berlin's rule, written out so that no time zone database is needed: CET, and CEST from the
+// last Sunday of March at 02:00 to the last Sunday of October at 03:00.
+constexpr char kBerlin[] = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+// The process's time zone for one test, put back after.
+class TimeZone {
+public:
+    explicit TimeZone(const char* tz) : had_(qEnvironmentVariableIsSet("TZ")), old_(qgetenv("TZ")) {
+        qputenv("TZ", tz);
+        ::tzset();
+    }
+    ~TimeZone() {
+        if (had_)
+            qputenv("TZ", old_);
+        else
+            qunsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    bool had_;
+    QByteArray old_;
 };
 
 // The sampler at `interval` seconds, its timer stopped: its ticks come from the test.
@@ -253,6 +281,8 @@ private slots:
     void sampleClock();
     void sampleTimesKeepWithTheClock_data();
     void sampleTimesKeepWithTheClock();
+    void recordsFollowThePcsClock_data();
+    void recordsFollowThePcsClock();
     void unitGate_data();
     void unitGate();
     void saveWithForeignUnitKeepsRecording();
@@ -482,6 +512,92 @@ void TestRecording::sampleTimesKeepWithTheClock() {
     }
     QCOMPARE(samples, 3600 / interval);
     QVERIFY2(worst <= 1.0, qPrintable(QStringLiteral("a sample time %1 s off the clock").arg(worst)));
+}
+
+void TestRecording::recordsFollowThePcsClock_data() {
+    QTest::addColumn<QDateTime>("startUtc");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<double>("stepAt"); // seconds into the recording; -1: no step
+    QTest::addColumn<double>("step");   // the PC's clock set on by this, the monotonic clock not
+    QTest::addColumn<double>("run");
+    const QDateTime june(QDate(2026, 6, 1), QTime(8, 0, 0, 400), Qt::UTC); // 10:00:00.4 in Berlin
+    QTest::newRow("clock set an hour on (or a suspend)") << june << 2 << 30.0 << 3600.0 << 90.0;
+    QTest::newRow("clock set an hour back") << june << 2 << 30.0 << -3600.0 << 90.0;
+    QTest::newRow("an hour on at a minute's interval") << june << 60 << 150.0 << 3600.0 << 400.0;
+    QTest::newRow("an hour back at a minute's interval") << june << 60 << 150.0 << -3600.0 << 400.0;
+    QTest::newRow("summer time begins")
+        << QDateTime(QDate(2026, 3, 29), QTime(0, 59, 30, 300), Qt::UTC) << 1 << -1.0 << 0.0 << 60.0;
+    QTest::newRow("summer time ends")
+        << QDateTime(QDate(2026, 10, 25), QTime(0, 59, 30, 300), Qt::UTC) << 2 << -1.0 << 0.0 << 60.0;
+    QTest::newRow("midnight") << QDateTime(QDate(2026, 6, 1), QTime(21, 59, 40, 800), Qt::UTC) << 2 << -1.0
+                              << 0.0 << 60.0;
+    QTest::newRow("normal running at 2 s") << june << 2 << -1.0 << 0.0 << 120.0;
+    QTest::newRow("normal running at 7 s") << june << 7 << -1.0 << 0.0 << 300.0;
+}
+
+void TestRecording::recordsFollowThePcsClock() {
+    // Each record reads the PC's time of day as it is taken (that second, or the one before for a
+    // tick served late), and records keep whole intervals apart while the clock runs on evenly.
+    QFETCH(QDateTime, startUtc);
+    QFETCH(int, interval);
+    QFETCH(double, stepAt);
+    QFETCH(double, step);
+    QFETCH(double, run);
+    TimeZone berlin(kBerlin);
+    SteppedClock clock(startUtc.toLocalTime());
+    SamplerFixture f;
+    f.app.sampling.SampleTime = clock.now().time().toString(QStringLiteral("hh:mm:ss")); // as at load
+    startHandDriven(f, interval);
+    const QString file = f.path(QStringLiteral("clock.txt"));
+    f.startRecording(file);
+
+    // The PC's clock when each record was taken, and how far it had been set on by then.
+    QList<QDateTime> takenAt;
+    QList<qint64> setOn;
+    double t = 0;
+    double stepped = 0;
+    for (int firing = 1; t < run; ++firing) {
+        // The timer's events 960 ms apart, every 13th of them late (not quite 2 s after the last).
+        const double gap = firing % 13 == 0 ? 1.9 : 0.96;
+        clock.advance(gap);
+        t += gap;
+        if (stepAt >= 0 && t >= stepAt && stepped == 0) {
+            clock.stepWall(step);
+            stepped = step;
+        }
+        const float before = f.app.recording.FileRecordCount;
+        f.panel->Timer2_Elapsed();
+        if (f.app.recording.FileRecordCount != before) {
+            const QDateTime now = clock.now();
+            takenAt << now;
+            setOn << static_cast<qint64>(stepped) + now.offsetFromUtc();
+        }
+    }
+    QVERIFY(f.app.recording.Recording);
+    const QList<QByteArray> lines = records(file);
+    QCOMPARE(lines.size(), takenAt.size());
+    // A late event can pass over one sample at 1 s; no more are lost.
+    QVERIFY(lines.size() >= static_cast<int>(run / interval * 0.8));
+    QString previous;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString stamp = QString::fromLatin1(lines[i].split('\t').value(1));
+        const QString pc = takenAt[i].time().toString(QStringLiteral("hh:mm:ss.zzz"));
+        const int behind = (secondsOfDay(pc.left(8)) - secondsOfDay(stamp) + 86400) % 86400;
+        QVERIFY2(
+            behind <= 1,
+            qPrintable(
+                QStringLiteral("record %1 reads %2 while the PC's clock read %3").arg(i + 1).arg(stamp, pc)));
+        if (i > 0 && setOn[i] == setOn[i - 1]) {
+            // On the interval's grid: whole intervals apart, one unless a late event passed over one.
+            const int apart = (secondsOfDay(stamp) - secondsOfDay(previous) + 86400) % 86400;
+            QVERIFY2(apart == interval || (interval == 1 && apart == 2),
+                     qPrintable(QStringLiteral("records %1 and %2 read %3 and %4")
+                                    .arg(i)
+                                    .arg(i + 1)
+                                    .arg(previous, stamp)));
+        }
+        previous = stamp;
+    }
 }
 
 void TestRecording::unitGate_data() {
@@ -1142,7 +1258,7 @@ void TestRecording::stallTakesOneSampleOnTheClock_data() {
 
 void TestRecording::stallTakesOneSampleOnTheClock() {
     // A record is a reading taken at its time: after a stall none is made up for the seconds
-    // missed, and the time column is back on the clock.
+    // missed, and the time column reads the clock.
     QFETCH(int, interval);
     QFETCH(double, stall);
     QFETCH(int, newRecords);
@@ -1178,10 +1294,14 @@ void TestRecording::stallTakesOneSampleOnTheClock() {
     QCOMPARE(after.size(), before + newRecords);
     QCOMPARE(f.list()->Grid->rows(), 1 + before + newRecords);
     if (newRecords == 1) {
+        const QStringList fields = QString::fromLatin1(after.last()).split(QLatin1Char('\t'));
+        QCOMPARE(fields.value(0), QString::number(before + 1));
+        QCOMPARE(fields.value(2), QStringLiteral("903.1\r"));
+        // The clock's second, or the one before when a sample of the sample clock fell due in it.
         const QString now = clock.now().time().toString(QStringLiteral("hh:mm:ss"));
-        QCOMPARE(QString::fromLatin1(after.last()),
-                 QStringLiteral("%1\t%2\t903.1\r").arg(before + 1).arg(now));
-        QCOMPARE(f.list()->Grid->textAt(before + 1, 1), now);
+        const int behind = secondsOfDay(now) - secondsOfDay(fields.value(1));
+        QVERIFY2(behind == 0 || behind == 1, qPrintable(fields.value(1) + QLatin1String(" at ") + now));
+        QCOMPARE(f.list()->Grid->textAt(before + 1, 1), fields.value(1));
         // Later samples keep one interval apart and on the clock.
         QVERIFY(run(3 * interval + 1) <= 1.0);
     } else {

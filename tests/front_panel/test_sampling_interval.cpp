@@ -123,7 +123,8 @@ private slots:
     void intervalReplies_data();
     void intervalReplies();
     void meterNeverAnswersRight();
-    void clockAtEndOfMonth();
+    void clockGoesOutAsItIsWhenSent_data();
+    void clockGoesOutAsItIsWhenSent();
     void clockRefused_data();
     void clockRefused();
     void standInProcessLogsWhatWasSet();
@@ -398,38 +399,46 @@ void TestSamplingInterval::meterNeverAnswersRight() {
     f.panel->Timer1.stop();
     const QString line = lineAfter(f);
     // Each attempt is its pointer query then "J"; a query may send "A" again when its reply is late.
-    QVERIFY2(QRegularExpression(QStringLiteral("^(A+J){%1}$").arg(kMaxIntervalAttempts)).match(line).hasMatch(),
-             qPrintable(line));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^(A+J){%1}$").arg(kMaxIntervalAttempts)).match(line).hasMatch(),
+        qPrintable(line));
 }
 
-void TestSamplingInterval::clockAtEndOfMonth() {
+void TestSamplingInterval::clockGoesOutAsItIsWhenSent_data() {
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<double>("atClick");   // the PC's time of day at the click, then still
+    QTest::addColumn<double>("atSending"); // from when the pointer query reaches the meter on
+    QTest::addColumn<QByteArray>("payload");
+    QTest::newRow("pointer query answered 3 s late")
+        << QDate(2026, 6, 1) << 36000.2 << 36003.2 << bytes({1, 10, 0, 3});
+    QTest::newRow("the 31st at 23:59:59.9 as it goes out")
+        << QDate(2026, 12, 31) << 86390.0 << 86399.9 << bytes({31, 23, 59, 59});
+    QTest::newRow("the query runs past midnight")
+        << QDate(2026, 12, 31) << 86399.9 << 86400.5 << bytes({1, 0, 0, 0});
+}
+
+void TestSamplingInterval::clockGoesOutAsItIsWhenSent() {
+    // The meter's clock is set to the PC's as the payload leaves, however long the pointer query
+    // took: the PC's clock stands still from the click and moves on when the meter hears "A".
+    QFETCH(QDate, date);
+    QFETCH(double, atClick);
+    QFETCH(double, atSending);
+    QFETCH(QByteArray, payload);
     PanelFixture f;
     QVERIFY(startQuiet(f));
-    // A fast clock and ten bad pointer replies make the query run past midnight; the clock sent
-    // is the one taken before it.
-    QList<QByteArray> bad;
-    for (int i = 0; i < 10; ++i)
-        bad.append(bytes({0x02, 0x00, 0x04, 0x4C, 0x03}));
-    f.meter.queuePointerReplies(bad);
-    // The clock stands just before midnight until the first "A" reaches the meter, and is past
-    // it from then on, however slowly the machine runs.
-    platform::FakeClock clock(500);
-    clock.setDate(QDate(2026, 12, 31));
-    clock.setTimeOfDay(86399.9, true);
+    platform::FakeClock clock;
+    clock.setDate(date);
+    clock.setTimeOfDay(atClick, true);
     platform::setClockSource(&clock);
     f.app.link.PollCount = 5;
     bool busyDuring = false;
-    bool pastMidnight = false;
-    connect(&f.meter, &standin::MeterStandIn::commandReceived, this, [&](const standin::LoggedCommand&) {
+    connect(&f.meter, &standin::MeterStandIn::commandReceived, this, [&](const standin::LoggedCommand& c) {
         busyDuring = busyDuring || f.app.link.KeyBusy;
-        if (!pastMidnight) {
-            pastMidnight = true;
-            clock.setTimeOfDay(0.5);
-        }
+        if (c.letter == 'A')
+            clock.setTimeOfDay(atSending, true);
     });
 
     click(*f.panel, "TimeSet");
-    QVERIFY(platform::timeOfDay() < 3600); // the query did run past midnight
     QVERIFY(busyDuring);
     QVERIFY(!f.app.link.KeyBusy);
     QCOMPARE(f.app.link.PollCount, std::int16_t(0));
@@ -437,10 +446,10 @@ void TestSamplingInterval::clockAtEndOfMonth() {
     f.panel->Timer1.stop();
 
     const QString line = lineAfter(f);
-    QVERIFY2(QRegularExpression(QStringLiteral("^A{11,}C$")).match(line).hasMatch(), qPrintable(line));
-    QCOMPARE(payloadOf(f, 'C'), bytes({31, 23, 59, 59}));
-    QCOMPARE(f.meter.lastClockPayload(), bytes({31, 23, 59, 59}));
-    QVERIFY(f.meter.received().endsWith(QByteArray("C") + bytes({31, 23, 59, 59})));
+    QVERIFY2(QRegularExpression(QStringLiteral("^A+C$")).match(line).hasMatch(), qPrintable(line));
+    QCOMPARE(payloadOf(f, 'C'), payload);
+    QCOMPARE(f.meter.lastClockPayload(), payload);
+    QVERIFY(f.meter.received().endsWith(QByteArray("C") + payload));
 }
 
 void TestSamplingInterval::clockRefused_data() {

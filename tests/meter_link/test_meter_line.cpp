@@ -106,7 +106,12 @@ void TestMeterLine::sequences() {
         testing::finish(CmdSetLoggerInterval(l.link, seconds));
         QTRY_COMPARE(l.meter.loggerInterval(), seconds);
     } else if (command == QLatin1String("C")) {
-        testing::finish(CmdSetMeterClock(l.link, QDateTime(QDate(2025, 3, 25), QTime(13, 7, 9))));
+        platform::FakeClock clock;
+        clock.setDate(QDate(2025, 3, 25));
+        clock.setTimeOfDay(13 * 3600 + 7 * 60 + 9, true);
+        platform::setClockSource(&clock);
+        testing::finish(CmdSetMeterClock(l.link));
+        platform::setClockSource(nullptr);
         QTRY_COMPARE(l.meter.lastClockPayload(), bytes({0x19, 0x0D, 0x07, 0x09}));
     } else if (command == QLatin1String("D")) {
         testing::finish(CmdDeleteLoggerMemory(l.link));
