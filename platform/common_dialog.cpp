@@ -1,8 +1,14 @@
 #include "platform/common_dialog.h"
 
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeDatabase>
+#include <QPushButton>
 #include <QStringList>
 #include <QWidget>
 #include <algorithm>
@@ -46,6 +52,76 @@ QStringList qtFilters(const QString& filter) {
     return out;
 }
 
+// Qt's dialog reads a typed text holding a double quote as a list of quoted names ("a" "b"), so
+// `q"uote.txt` would choose `uote.txt`, and an open of it would never go through. These dialogs
+// choose one file: a typed text with a quote is taken as that one name, quotes and all.
+class OneNameDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    // Call once the options are set and before the dialog is shown.
+    void takeQuotesLiterally() {
+        edit_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const auto* box = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        ok_ = box ? box->button(acceptMode() == AcceptOpen ? QDialogButtonBox::Open : QDialogButtonBox::Save)
+                  : nullptr;
+        if (!edit_ || !ok_)
+            return;
+        // After Qt's own handler, which disables the button for a list of names it cannot find.
+        connect(edit_, &QLineEdit::textChanged, this, [this] { enableForQuote(); });
+        ok_->installEventFilter(this);
+    }
+
+    // The one name typed, when Qt's reading of the text was bypassed.
+    std::optional<QString> typedPath() const { return typed_; }
+
+protected:
+    void accept() override {
+        const QString text = edit_ ? edit_->text() : QString();
+        if (!text.contains(QLatin1Char('"'))) {
+            QFileDialog::accept();
+            return;
+        }
+        const QString path = QDir(directory()).absoluteFilePath(text);
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            setDirectory(path);
+            edit_->clear();
+            return;
+        }
+        // The questions Qt's dialog asks for a name it reads itself.
+        if (acceptMode() == AcceptOpen && !info.exists()) {
+            QMessageBox::warning(this, windowTitle(),
+                                 tr("%1\nFile not found.\nPlease verify the correct file name was given.")
+                                     .arg(info.fileName()));
+            return;
+        }
+        if (acceptMode() == AcceptSave && info.exists() && !testOption(DontConfirmOverwrite) &&
+            QMessageBox::warning(this, windowTitle(),
+                                 tr("%1 already exists.\nDo you want to replace it?").arg(info.fileName()),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+        typed_ = path;
+        QDialog::accept();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == ok_ && event->type() == QEvent::EnabledChange)
+            enableForQuote();
+        return QFileDialog::eventFilter(watched, event);
+    }
+
+private:
+    void enableForQuote() {
+        if (ok_ && !ok_->isEnabled() && edit_->text().contains(QLatin1Char('"')))
+            ok_->setEnabled(true);
+    }
+
+    QLineEdit* edit_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    std::optional<QString> typed_;
+};
+
 } // namespace
 
 QIcon NameIconProvider::icon(const QFileInfo& info) const {
@@ -86,7 +162,7 @@ bool CommonDialog::setAction(int action) {
     if (responder) {
         chosen = responder(Request{action, Filter, FilterIndex, confirm, FileName});
     } else {
-        QFileDialog dlg(owner_, save ? QObject::tr("Save As") : QObject::tr("Open"));
+        OneNameDialog dlg(owner_, save ? QObject::tr("Save As") : QObject::tr("Open"));
         if (!icons_)
             icons_ = std::make_unique<NameIconProvider>();
         // Qt's own dialog, not the desktop's: the icon provider decides what is read.
@@ -103,9 +179,10 @@ bool CommonDialog::setAction(int action) {
         }
         if (!FileName.isEmpty())
             dlg.selectFile(FileName);
+        dlg.takeQuotesLiterally();
         dlg.setModal(true);
-        if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
-            chosen = dlg.selectedFiles().constFirst();
+        if (dlg.exec() == QDialog::Accepted && (dlg.typedPath() || !dlg.selectedFiles().isEmpty())) {
+            chosen = dlg.typedPath() ? *dlg.typedPath() : dlg.selectedFiles().constFirst();
             const int picked = static_cast<int>(filters.indexOf(dlg.selectedNameFilter()));
             if (picked >= 0)
                 FilterIndex = picked + 1;

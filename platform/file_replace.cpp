@@ -72,13 +72,41 @@ int syncFolderOf(const QString& path, int (*fsyncFn)(int)) {
     return error;
 }
 
-bool FileReplace::open() {
-    // Through a link, the file it names is written and the link stays.
-    const QFileInfo given(path_);
-    if (given.isSymLink()) {
-        const QString canonical = given.canonicalFilePath();
-        target_ = canonical.isEmpty() ? given.symLinkTarget() : canonical;
+int followLinks(const QString& path, QString* end) {
+    QString at = path;
+    // As many links as the system itself follows in one name.
+    for (int hops = 0; hops <= 40; ++hops) {
+        const QByteArray name = native(at);
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0) {
+            if (errno != ENOENT)
+                return errno;
+            *end = at; // a name to be made
+            return 0;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            *end = at;
+            return 0;
+        }
+        QByteArray target(qMax<qsizetype>(256, st.st_size + 1), Qt::Uninitialized);
+        ssize_t n;
+        while ((n = ::readlink(name.constData(), target.data(), static_cast<size_t>(target.size()))) ==
+               target.size())
+            target.resize(target.size() * 2);
+        if (n < 0)
+            return errno;
+        target.truncate(n);
+        const QString next = QFile::decodeName(target);
+        // Not cleaned: a ".." after a linked folder is the system's to resolve.
+        at = QDir::isAbsolutePath(next) ? next : QFileInfo(at).path() + QLatin1Char('/') + next;
     }
+    return ELOOP;
+}
+
+bool FileReplace::open() {
+    // Through links, the file at the chain's end is written (made if it is new) and the links stay.
+    if (const int err = followLinks(path_, &target_))
+        return fail(err);
     struct stat st {};
     if (::stat(native(target_).constData(), &st) == 0) {
         // A device or pipe would be swapped for a plain file, or never take the rows.
@@ -117,15 +145,16 @@ bool FileReplace::open() {
     const bool keepInode = exists_ && (st.st_nlink > 1 || (st.st_uid != ::geteuid() && ::geteuid() != 0));
     if (!keepInode) {
         int madeErr = 0;
-        const QFileInfo t(target_);
-        const QString folder = t.absolutePath();
+        // The folder as the system reads the name: cleaning ".." away would be wrong after a link.
+        const qsizetype slash = target_.lastIndexOf(QLatin1Char('/'));
+        const QString folder = slash < 0 ? QStringLiteral(".") : target_.left(qMax<qsizetype>(slash, 1));
         const auto& refusal = newFileRefusal();
         madeErr = refusal ? refusal(folder) : 0;
         for (int attempt = 0; madeErr == 0 && fd_ < 0 && attempt < 100; ++attempt) {
-            temp_ = QDir(folder).filePath(
-                QStringLiteral(".%1.%2")
-                    .arg(t.fileName())
-                    .arg(QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16, QLatin1Char('0')));
+            // Short, so that it fits wherever the name itself does.
+            temp_ =
+                folder + QStringLiteral("/.vantrel-%1.tmp")
+                             .arg(QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16, QLatin1Char('0'));
             // An old file's permissions come at the end; until then only we may read the new one.
             fd_ = ::open(native(temp_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                          exists_ ? 0600 : 0666);
@@ -292,6 +321,11 @@ void FileReplace::cancel() {
 #else // not Unix: the system's own safe save, every result checked
 
 int syncFolderOf(const QString&, int (*)(int)) {
+    return 0;
+}
+
+int followLinks(const QString& path, QString* end) {
+    *end = path; // the system's safe save writes through a link itself
     return 0;
 }
 

@@ -21,6 +21,11 @@ namespace platform {
 // that cannot be synced (EINVAL) counts as done.
 int syncFolderOf(const QString& path, int (*fsyncFn)(int) = nullptr);
 
+// The file a name stands for: its links followed one by one, each relative to its own folder, to a
+// name that is no link, which may not exist yet. Reads no file and opens none, so a pipe or a
+// device never blocks it. Returns 0 with `end` set, or the system's error (ELOOP for a loop).
+int followLinks(const QString& path, QString* end);
+
 class FileReplace {
 public:
     enum class Mode {

@@ -225,6 +225,10 @@ private slots:
     void fileTheUserMayNotWrite_data();
     void fileTheUserMayNotWrite();
     void hugeCellIsDrawnCutAndSavedWhole();
+    void longNamesSave_data();
+    void longNamesSave();
+    void savingThroughLinks_data();
+    void savingThroughLinks();
 };
 
 void TestExport::writesExactBytes_data() {
@@ -734,6 +738,152 @@ void TestExport::hugeCellIsDrawnCutAndSavedWhole() {
     QVERIFY(SaveGridToFile(*list.window, *list.grid, rec));
     QCOMPARE(readAll(rec.SaveFileName), "No.s\tTime\tW/(M)2\t\r\n1\t10:00:00\t812.5\t\r\n2\t10:00:02\t" +
                                             digits + "\t\r\n3\t10:00:04\t813.5\t\r\n");
+}
+
+void TestExport::longNamesSave_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<int>("error"); // 0: saved
+    const auto ascii = [](int bytes) {
+        return QString(bytes - 4, QLatin1Char('l')) + QStringLiteral(".txt");
+    };
+    const QString twoByteChars = QString(127, QChar(0xe9)) + QLatin1Char('x'); // 255 bytes in UTF-8
+    for (const bool exists : {false, true}) {
+        const char* what = exists ? "over an old file" : "new file";
+        QTest::addRow("248 bytes, %s", what) << ascii(248) << exists << 0;
+        QTest::addRow("255 bytes, %s", what) << ascii(255) << exists << 0;
+        QTest::addRow("255 bytes of non-ASCII, %s", what) << twoByteChars << exists << 0;
+    }
+    QTest::newRow("256 bytes: longer than the system takes") << ascii(256) << false << int(ENAMETOOLONG);
+}
+
+// Any name the file system takes saves: the file written first beside it must fit too.
+void TestExport::longNamesSave() {
+    QFETCH(QString, name);
+    QFETCH(bool, exists);
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    if (pathconf(QFile::encodeName(dir.path()).constData(), _PC_NAME_MAX) != 255)
+        QSKIP("the folder's file system does not take names of 255 bytes");
+    const QString path = dir.filePath(name);
+    if (exists)
+        QCOMPARE(writeFile(path, "old\r\n"), QByteArray("old\r\n"));
+    const QStringList rows = numberedRows(3);
+    ListWindow list(rows);
+    RecordingState rec;
+    rec.SaveFileName = path;
+    rec.FileChosen = true;
+    testing::MessageCapture boxes;
+    const bool saved = SaveGridToFile(*list.window, *list.grid, rec);
+    QCOMPARE(saved, error == 0);
+    if (error != 0) {
+        QCOMPARE(boxes.boxes.size(), 1);
+        QVERIFY2(boxes.boxes[0].text.startsWith("Could not save the list to " + path + ": " +
+                                                qt_error_string(error)),
+                 qPrintable(boxes.boxes[0].text));
+        QCOMPARE(folderEntries(dir.path()), QStringList());
+        return;
+    }
+    QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.texts().join('\n')));
+    QCOMPARE(readAll(path), exportBytes(rows));
+    QCOMPARE(folderEntries(dir.path()), QStringList{name});
+}
+
+void TestExport::savingThroughLinks_data() {
+    // The folder holds "old.txt", the pipe "fifo.txt" and the folder "sub". Links are made in the
+    // order given as "name>target"; a target "@/..." is absolute, from the folder.
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QString>("end");   // the file that takes the rows; empty: refused
+    QTest::addColumn<QString>("error"); // the reason given for a refusal
+    const QString loop = qt_error_string(ELOOP);
+    QTest::newRow("one link to a new file") << QStringList{"a.txt>made.txt"} << "made.txt"
+                                            << "";
+    QTest::newRow("chain to a new file") << QStringList{"a.txt>b.txt", "b.txt>made.txt"} << "made.txt"
+                                         << "";
+    QTest::newRow("chain to an existing file") << QStringList{"a.txt>b.txt", "b.txt>old.txt"} << "old.txt"
+                                               << "";
+    QTest::newRow("each link relative to its own folder")
+        << QStringList{"a.txt>sub/b.txt", "sub/b.txt>made.txt"} << "sub/made.txt"
+        << "";
+    QTest::newRow("absolute link, then back up a folder")
+        << QStringList{"a.txt>@/sub/b.txt", "sub/b.txt>../made.txt"} << "made.txt"
+        << "";
+    QTest::newRow("loop of two links") << QStringList{"a.txt>b.txt", "b.txt>a.txt"} << "" << loop;
+    QTest::newRow("link to itself") << QStringList{"a.txt>a.txt"} << "" << loop;
+    QTest::newRow("loop behind a chain")
+        << QStringList{"a.txt>b.txt", "b.txt>c.txt", "c.txt>b.txt"} << "" << loop;
+    QTest::newRow("pipe") << QStringList{"a.txt>fifo.txt"} << ""
+                          << "not a regular file";
+    QTest::newRow("chain to a pipe") << QStringList{"a.txt>b.txt", "b.txt>fifo.txt"} << ""
+                                     << "not a regular file";
+}
+
+// Saving to "a.txt", a link: the file at the end of its chain takes the rows and every link stays.
+void TestExport::savingThroughLinks() {
+    QFETCH(QStringList, links);
+    QFETCH(QString, end);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QByteArray old = writeFile(dir.filePath("old.txt"), "old\r\n");
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("fifo.txt")).constData(), 0600), 0);
+    QVERIFY(QDir(dir.path()).mkdir("sub"));
+    QMap<QString, QString> made; // link -> target
+    for (const QString& l : links) {
+        const QString name = l.section('>', 0, 0);
+        QString target = l.section('>', 1);
+        target.replace(QStringLiteral("@/"), dir.path() + '/');
+        QCOMPARE(::symlink(QFile::encodeName(target).constData(),
+                           QFile::encodeName(dir.filePath(name)).constData()),
+                 0);
+        made[name] = target;
+    }
+    const auto entries = [&dir] {
+        QStringList all = folderEntries(dir.path());
+        for (const QString& e : folderEntries(dir.filePath("sub")))
+            all << "sub/" + e;
+        all.sort();
+        return all;
+    };
+    const QStringList before = entries();
+    const QStringList rows = numberedRows(3);
+    ListWindow list(rows);
+    RecordingState rec;
+    rec.SaveFileName = dir.filePath("a.txt");
+    rec.FileChosen = true;
+    testing::MessageCapture boxes;
+    const bool saved = SaveGridToFile(*list.window, *list.grid, rec);
+
+    for (auto l = made.cbegin(); l != made.cend(); ++l) {
+        char target[4096];
+        const ssize_t n =
+            ::readlink(QFile::encodeName(dir.filePath(l.key())).constData(), target, sizeof target);
+        QCOMPARE(QFile::decodeName(QByteArray(target, n < 0 ? 0 : n)), l.value()); // still that link
+    }
+    QVERIFY(S_ISFIFO(statOf(dir.filePath("fifo.txt")).st_mode));
+    const QStringList after = entries();
+    if (end.isEmpty()) {
+        QVERIFY(!saved);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(
+            boxes.boxes[0].text,
+            QStringLiteral("Could not save the list to %1: %2. Nothing was saved; a file of that name is "
+                           "as it was.")
+                .arg(rec.SaveFileName, error));
+        QCOMPARE(after, before);
+        QCOMPARE(readAll(dir.filePath("old.txt")), old);
+        return;
+    }
+    QVERIFY2(saved, qPrintable(boxes.texts().join('\n')));
+    QVERIFY(boxes.boxes.isEmpty());
+    QCOMPARE(readAll(dir.filePath(end)), exportBytes(rows));
+    QVERIFY(!QFileInfo(dir.filePath(end)).isSymLink());
+    if (end != "old.txt")
+        QCOMPARE(readAll(dir.filePath("old.txt")), old);
+    QStringList expected = before; // and no file left beside it
+    if (!expected.contains(end))
+        expected << end;
+    expected.sort();
+    QCOMPARE(after, expected);
 }
 
 QTEST_MAIN(TestExport)

@@ -4,7 +4,9 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileIconProvider>
+#include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -26,6 +28,8 @@ private slots:
     void patterns();
     void allFilesOffersNamesWithoutADot();
     void dialogsNeverReadAFileToTypeIt();
+    void typedNameWithQuotesIsThatName_data();
+    void typedNameWithQuotesIsThatName();
 };
 
 void TestCommonDialog::cancel_data() {
@@ -233,6 +237,99 @@ void TestCommonDialog::dialogsNeverReadAFileToTypeIt() {
         QCOMPARE(folderType, QStringLiteral("Folder"));
         QCOMPARE(listed, QStringLiteral("report"));
     }
+}
+
+void TestCommonDialog::typedNameWithQuotesIsThatName_data() {
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen");  // relative to the folder; empty: nothing chosen
+    QTest::addColumn<QString>("warning"); // a box the dialog shows first, answered with its default
+    // The folder holds "uote.txt", "1", "q\"uote.txt" and the folder "sub\"dir".
+    QTest::newRow("save, new name") << CommonDialog::ActionSave << "new \"a\".txt"
+                                    << "new \"a\".txt"
+                                    << "";
+    QTest::newRow("save, no other file behind the quotes") << CommonDialog::ActionSave << "rec \"1\""
+                                                           << "rec \"1\""
+                                                           << "";
+    QTest::newRow("save over an existing name: asked first") << CommonDialog::ActionSave << "q\"uote.txt"
+                                                             << ""
+                                                             << "already exists";
+    QTest::newRow("save into a folder with a quote") << CommonDialog::ActionSave << "sub\"dir/x.txt"
+                                                     << "sub\"dir/x.txt"
+                                                     << "";
+    QTest::newRow("open an existing name") << CommonDialog::ActionOpen << "q\"uote.txt"
+                                           << "q\"uote.txt"
+                                           << "";
+    QTest::newRow("open a missing name: not found") << CommonDialog::ActionOpen << "x\"uote.txt"
+                                                    << ""
+                                                    << "File not found";
+    QTest::newRow("open, quotes only around an existing name") << CommonDialog::ActionOpen << "\"1\""
+                                                               << ""
+                                                               << "File not found";
+}
+
+// Typed into the shown dialog key by key, then Enter, as a person does.
+void TestCommonDialog::typedNameWithQuotesIsThatName() {
+    QFETCH(int, action);
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    QFETCH(QString, warning);
+    QTemporaryDir dir;
+    for (const char* name : {"uote.txt", "1", "q\"uote.txt"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub\"dir")));
+    QWidget owner;
+    CommonDialog cmd(&owner);
+    cmd.Filter = QStringLiteral("All Files (*.*)|*.*|");
+    cmd.Flags = CommonDialog::FlagOverwritePrompt;
+    cmd.FileName = dir.filePath(QStringLiteral("start"));
+    bool stayedOpen = false;
+    QString boxText;
+    QString shownText;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        [&] {
+            auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(edit);
+            // Typed into the name field while it has the focus, as a person types.
+            dlg->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(dlg));
+            edit->setFocus();
+            QTRY_VERIFY(edit->hasFocus());
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(edit, typed);
+            shownText = edit->text();
+            // A box the dialog opens is answered from inside its own loop.
+            QTimer::singleShot(0, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    boxText = box->text();
+                    QTest::keyClick(box, Qt::Key_Escape);
+                }
+            });
+            QTest::keyClick(edit, Qt::Key_Return);
+        }();
+        stayedOpen = dlg->isVisible();
+        if (stayedOpen)
+            dlg->reject();
+    });
+    const bool result = cmd.setAction(action);
+    QCOMPARE(shownText, typed);
+    QVERIFY2(boxText.contains(warning), qPrintable(boxText));
+    QCOMPARE(boxText.isEmpty(), warning.isEmpty());
+    if (chosen.isEmpty()) {
+        QVERIFY(stayedOpen); // the name is corrected or the dialog cancelled: no other file
+        QVERIFY(result);
+        QCOMPARE(cmd.FileName, QString());
+        return;
+    }
+    QVERIFY(!stayedOpen);
+    QVERIFY(result);
+    QCOMPARE(cmd.FileName, dir.filePath(chosen));
+    QCOMPARE(cmd.FileTitle, QFileInfo(chosen).fileName());
 }
 
 QTEST_MAIN(TestCommonDialog)
