@@ -14,15 +14,14 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <functional>
-#include <grp.h>
 #include <mutex>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
 
+using testing::asOrdinaryUser;
+using testing::ordinaryUid;
 using testing::SamplerFixture;
 
 namespace {
@@ -189,51 +188,6 @@ struct InjectedCalls {
 };
 
 
-// The user an ordinary user's test runs as: `nobody` for root, else the user itself.
-uid_t ordinaryUid() {
-    if (geteuid() != 0)
-        return geteuid();
-    const passwd* nobody = getpwnam("nobody");
-    return nobody ? nobody->pw_uid : 65534;
-}
-
-// Runs `act` as an ordinary user, whom folder and file modes bind: as root in a child that drops
-// to `nobody` (no exec, so the test's folder need not be reachable), otherwise here. Returns
-// what `act` returned.
-QByteArray asOrdinaryUser(const std::function<QByteArray()>& act) {
-    if (geteuid() != 0)
-        return act();
-    const passwd* nobody = getpwnam("nobody");
-    const uid_t uid = nobody ? nobody->pw_uid : 65534;
-    const gid_t gid = nobody ? nobody->pw_gid : 65534;
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "<no pipe>";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const QByteArray out = setgroups(0, nullptr) == 0 && setresgid(gid, gid, gid) == 0 &&
-                                       setresuid(uid, uid, uid) == 0 && geteuid() == uid
-                                   ? act()
-                                   : QByteArray("<cannot drop privileges>");
-        (void)!write(fds[1], out.constData(), static_cast<size_t>(out.size()));
-        _exit(0);
-    }
-    close(fds[1]);
-    QByteArray out;
-    char buf[512];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-        out.append(buf, n);
-    }
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return out;
-}
 
 // Should an open of `fifo` for writing wait for a reader, a reader comes after a long while, so
 // a test of that fault fails instead of hanging.

@@ -13,11 +13,10 @@
 #include <cerrno>
 #include <functional>
 #include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+using testing::asOrdinaryUser;
 using testing::waitUntil;
 
 namespace {
@@ -53,43 +52,6 @@ void key(Qt::Key k) {
 }
 
 
-// Runs `act` as an ordinary user, whom a device's mode binds: as root in a child that drops to
-// `nobody` (no exec, so the test's folder need not be reachable), otherwise here. Returns what
-// `act` returned.
-QByteArray asOrdinaryUser(const std::function<QByteArray()>& act) {
-    if (geteuid() != 0)
-        return act();
-    const passwd* nobody = getpwnam("nobody");
-    const uid_t uid = nobody ? nobody->pw_uid : 65534;
-    const gid_t gid = nobody ? nobody->pw_gid : 65534;
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "<no pipe>";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const QByteArray out = setgroups(0, nullptr) == 0 && setresgid(gid, gid, gid) == 0 &&
-                                       setresuid(uid, uid, uid) == 0 && geteuid() == uid
-                                   ? act()
-                                   : QByteArray("<cannot drop privileges>");
-        (void)!write(fds[1], out.constData(), static_cast<size_t>(out.size()));
-        _exit(0);
-    }
-    close(fds[1]);
-    QByteArray out;
-    char buf[512];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-        out.append(buf, n);
-    }
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return out;
-}
 } // namespace
 
 class TestStartUp : public QObject {

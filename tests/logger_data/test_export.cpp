@@ -17,17 +17,16 @@
 #include <cerrno>
 #include <csignal>
 #include <functional>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using platform::CommonDialog;
 
 using testing::CaptionLog;
 using testing::ListWindow;
+using testing::asOrdinaryUser;
+using testing::ordinaryUid;
 
 namespace {
 
@@ -127,50 +126,7 @@ struct Reservation {
     ~Reservation() { platform::FileReplace::setReservation({}); }
 };
 
-// Runs `save` as an ordinary user: as root, in a child that drops to `nobody`; otherwise here.
-// Returns what `save` returned.
-QByteArray asOrdinaryUser(const std::function<QByteArray()>& save) {
-    if (geteuid() != 0)
-        return save();
-    const passwd* nobody = getpwnam("nobody");
-    const uid_t uid = nobody ? nobody->pw_uid : 65534;
-    const gid_t gid = nobody ? nobody->pw_gid : 65534;
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "<no pipe>";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const QByteArray out = setgroups(0, nullptr) == 0 && setresgid(gid, gid, gid) == 0 &&
-                                       setresuid(uid, uid, uid) == 0 && geteuid() == uid
-                                   ? save()
-                                   : QByteArray("<cannot drop privileges>");
-        (void)!write(fds[1], out.constData(), static_cast<size_t>(out.size()));
-        _exit(0);
-    }
-    close(fds[1]);
-    QByteArray out;
-    char buf[512];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-        out.append(buf, n);
-    }
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return out;
-}
 
-// The owner an ordinary user's own file gets in asOrdinaryUser.
-uid_t ordinaryUid() {
-    if (geteuid() != 0)
-        return geteuid();
-    const passwd* nobody = getpwnam("nobody");
-    return nobody ? nobody->pw_uid : 65534;
-}
 
 struct stat statOf(const QString& path) {
     struct stat st {};

@@ -113,6 +113,13 @@ void tabWalks(const QList<QWidget*>& order);
 // QProcess child modifier would (the process takes only one).
 void endWithTest(QProcess& process, std::function<void()> inChild = {});
 
+// Runs `act` as an ordinary user, whom file, folder and device modes bind: as root in a child that
+// drops to `nobody` (forked without a new program, so the test's folder need not be reachable),
+// otherwise here. Returns what `act` returned.
+QByteArray asOrdinaryUser(const std::function<QByteArray()>& act);
+// The user asOrdinaryUser runs as: `nobody` for root, else this user.
+unsigned ordinaryUid();
+
 // A folder for pictures the tests grab, from $VANTREL_ARTIFACTS (created), else the temp folder.
 QString artifactsDir();
 
