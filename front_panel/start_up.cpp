@@ -4,13 +4,6 @@
 #include "meter_link/port.h"
 #include "platform/serial_control.h"
 
-#include <QFile>
-
-#ifdef Q_OS_UNIX
-#include <grp.h>
-#include <sys/stat.h>
-#endif
-
 QString NoDeviceText(int portNumber, const QString& reason) {
     QString text = QStringLiteral("No device found, try again!");
     if (reason.isEmpty())
@@ -21,13 +14,7 @@ QString NoDeviceText(int portNumber, const QString& reason) {
                 .arg(device.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(device), reason);
     if (!reason.startsWith(QLatin1String("permission denied")))
         return text;
-    QString group;
-#ifdef Q_OS_UNIX
-    struct stat st {};
-    if (::stat(QFile::encodeName(device).constData(), &st) == 0)
-        if (const struct group* g = ::getgrgid(st.st_gid))
-            group = QString::fromLocal8Bit(g->gr_name);
-#endif
+    const QString group = platform::deviceGroupName(device);
     text += group.isEmpty()
                 ? QStringLiteral("\nJoin the group that owns the device, then log out and in again.")
                 : QStringLiteral("\nJoin the group %1, then log out and in again.").arg(group);

@@ -51,6 +51,18 @@ QString deviceForPort(int n) {
     return defaultDeviceForPort(n);
 }
 
+QString deviceGroupName(const QString& device) {
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(QFile::encodeName(device).constData(), &st) == 0)
+        if (const group* g = ::getgrgid(st.st_gid))
+            return QString::fromLocal8Bit(g->gr_name);
+#else
+    Q_UNUSED(device);
+#endif
+    return {};
+}
+
 QString openFailureReason(const QString& device, int err, const QString& qtReason) {
     switch (err) {
     case ENOENT:
@@ -59,14 +71,10 @@ QString openFailureReason(const QString& device, int err, const QString& qtReaso
         return QStringLiteral("no such device");
     case EACCES:
     case EPERM: {
-#ifdef Q_OS_UNIX
-        struct stat st {};
-        if (::stat(QFile::encodeName(device).constData(), &st) == 0)
-            if (const group* g = ::getgrgid(st.st_gid))
-                return QStringLiteral("permission denied (the device belongs to the group %1)")
-                    .arg(QString::fromLocal8Bit(g->gr_name));
-#endif
-        return QStringLiteral("permission denied");
+        const QString group = deviceGroupName(device);
+        return group.isEmpty()
+                   ? QStringLiteral("permission denied")
+                   : QStringLiteral("permission denied (the device belongs to the group %1)").arg(group);
     }
     case EBUSY:
         return QStringLiteral("busy (another program has it open)");

@@ -24,6 +24,8 @@ QString deviceForPort(int portNumber);
 // Why `device` could not be opened, in a few words ("no such device", "permission denied ...",
 // "busy ..."), from the system's error number; `qtReason` when it says nothing better.
 QString openFailureReason(const QString& device, int errorNumber, const QString& qtReason);
+// The name of the group that owns `device`; empty when it has none or the device is not there.
+QString deviceGroupName(const QString& device);
 
 // The lock file that marks `device` as in use ("LCK.." and its name under /dev, in the first
 // lock folder this user may use), where the serial port library takes it; empty when there is none.
